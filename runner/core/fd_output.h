@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/io_error.h"
+
+namespace runner {
+
+// Writes all bytes to a file descriptor: retried while interrupted, "failed to write whole
+// buffer" when the system accepts no bytes. Writes to descriptors 1 and 2 hold a process-wide
+// lock per descriptor so that each call stays whole with respect to other threads.
+IoResult write_all(int fd, std::string_view bytes);
+
+}  // namespace runner

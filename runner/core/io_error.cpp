@@ -1,0 +1,70 @@
+#include "core/io_error.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace runner {
+namespace {
+
+// A lower-case name for the errno values an output path can meet.
+std::string kind_of_errno(int code) {
+  switch (code) {
+    case EPIPE: return "broken_pipe";
+    case ENOSPC: return "storage_full";
+    case EACCES:
+    case EPERM: return "permission_denied";
+    case ENOENT: return "not_found";
+    case EEXIST: return "already_exists";
+    case EINTR: return "interrupted";
+    case EAGAIN: return "would_block";
+    case EINVAL: return "invalid_input";
+    case EISDIR: return "is_a_directory";
+    case ENOTDIR: return "not_a_directory";
+    case EROFS: return "read_only_filesystem";
+    case EBADF: return "bad_descriptor";
+    case EIO: return "io";
+    case EFBIG: return "file_too_large";
+    default: return "other";
+  }
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+}  // namespace
+
+IoError IoError::os(int code) {
+  IoError e;
+  e.code_ = code;
+  e.kind_ = kind_of_errno(code);
+  e.message_ = std::strerror(code);
+  return e;
+}
+
+IoError IoError::custom(std::string kind, std::string message) {
+  IoError e;
+  e.kind_ = std::move(kind);
+  e.message_ = std::move(message);
+  return e;
+}
+
+std::string IoError::debug() const {
+  if (is_os()) {
+    return "os error " + std::to_string(code_) + " (" + kind_ + "): " + quoted(message_);
+  }
+  return kind_ + ": " + quoted(message_);
+}
+
+std::string IoError::display() const {
+  if (is_os()) return message_ + " (os error " + std::to_string(code_) + ")";
+  return message_;
+}
+
+}  // namespace runner

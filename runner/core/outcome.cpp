@@ -1,0 +1,16 @@
+#include "core/outcome.h"
+
+#include "core/duration.h"
+
+namespace runner {
+
+std::string measurement_summary(const BenchSamples& samples) {
+  std::string text = format_number(samples.median) + " ns/iter (spread " +
+                     format_number(samples.deviation) + " ns)";
+  if (samples.mib_per_second != 0) {
+    text += " = " + std::to_string(samples.mib_per_second) + " MiB/s";
+  }
+  return text;
+}
+
+}  // namespace runner

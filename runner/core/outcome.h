@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/duration.h"
+#include "runner/test_case.h"
+
+namespace runner {
+
+// Figures of a measured benchmark, in nanoseconds per iteration.
+struct BenchSamples {
+  double median = 0;
+  double deviation = 0;   // largest minus smallest sample
+  double total = 0;       // sum of all samples
+  std::uint64_t mib_per_second = 0;
+};
+
+// "{median} ns/iter (spread {deviation})" style summary used by the console reports and log.
+std::string measurement_summary(const BenchSamples& samples);
+
+// How one check ended.
+struct TestOutcome {
+  enum class Kind { passed, failed, failed_with_message, ignored, measured, time_limit_exceeded };
+  Kind kind = Kind::passed;
+  std::string message;   // failed_with_message only
+  BenchSamples bench;    // measured only
+
+  static TestOutcome passed() { return {Kind::passed, {}, {}}; }
+  static TestOutcome failed() { return {Kind::failed, {}, {}}; }
+  static TestOutcome failed_with(std::string m) { return {Kind::failed_with_message, std::move(m), {}}; }
+  static TestOutcome ignored() { return {Kind::ignored, {}, {}}; }
+  static TestOutcome measured(BenchSamples s) { return {Kind::measured, {}, s}; }
+  static TestOutcome time_limit_exceeded() { return {Kind::time_limit_exceeded, {}, {}}; }
+
+  // Failed, failed with a message, or time limit exceeded.
+  bool is_failure() const {
+    return kind == Kind::failed || kind == Kind::failed_with_message ||
+           kind == Kind::time_limit_exceeded;
+  }
+};
+
+// The record of one finished check, sent once per check to the run driver.
+struct FinishedTest {
+  std::size_t id = 0;
+  CaseDescriptor descriptor;
+  TestOutcome outcome;
+  std::optional<Duration> exec_time;
+  std::string captured_output;
+};
+
+}  // namespace runner

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "core/outcome.h"
+
+namespace runner {
+
+struct FilteredEvent {
+  std::size_t count = 0;
+  std::optional<std::uint64_t> shuffle_seed;
+};
+struct StartedEvent {
+  CaseDescriptor descriptor;
+};
+struct FinishedEvent {
+  FinishedTest record;
+};
+struct TimedOutEvent {
+  CaseDescriptor descriptor;
+};
+struct FilteredOutEvent {
+  std::size_t count = 0;
+};
+
+// What the scheduler reports to the run driver.
+using RunEvent =
+    std::variant<FilteredEvent, StartedEvent, FinishedEvent, TimedOutEvent, FilteredOutEvent>;
+
+}  // namespace runner

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/time_limits.h"
+
+namespace runner {
+
+enum class ReportFormat { pretty, terse, json, junit };
+enum class ColorMode { automatic, always, never };
+enum class IgnoredMode { include, skip, only };
+
+// The settings of one run, built once from the command line and the environment.
+struct RunOptions {
+  bool list = false;
+  std::vector<std::string> filters;
+  bool exact = false;
+  bool force_run_in_process = false;
+  bool exclude_should_panic = false;
+  IgnoredMode ignored_mode = IgnoredMode::skip;
+  bool include_tests = true;
+  bool include_benchmarks = false;
+  std::optional<std::string> logfile;
+  bool no_capture = false;
+  ColorMode color = ColorMode::automatic;
+  ReportFormat format = ReportFormat::pretty;
+  bool shuffle = false;
+  std::optional<std::uint64_t> shuffle_seed;
+  std::optional<std::size_t> test_threads;
+  std::vector<std::string> skip;
+  std::optional<TimeLimits> time_limits;
+  bool show_output = false;
+  bool run_in_child_processes = false;
+  bool fail_fast = false;
+};
+
+}  // namespace runner

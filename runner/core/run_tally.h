@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/duration.h"
+#include "core/output_file.h"
+#include "runner/test_case.h"
+
+namespace runner {
+
+struct TallyEntry {
+  CaseDescriptor descriptor;
+  std::string output;
+};
+
+// Counters and lists of one run, kept by the run driver and read by the writers.
+struct RunTally {
+  std::optional<OutputFile> log_file;
+  std::size_t total = 0;
+  std::size_t passed = 0;
+  std::size_t failed = 0;
+  std::size_t ignored = 0;
+  std::size_t filtered_out = 0;
+  std::size_t measured = 0;
+  std::optional<Duration> run_time;
+  std::vector<TallyEntry> failures;
+  std::vector<TallyEntry> successes;
+  std::vector<TallyEntry> ignores;
+  std::vector<TallyEntry> time_failures;
+  bool show_output = false;
+};
+
+// What a listing hands to on_discovery_finish.
+struct ListingCounts {
+  std::size_t tests = 0;
+  std::size_t benchmarks = 0;
+  std::size_t ignored = 0;
+};
+
+}  // namespace runner

@@ -1,0 +1,96 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/process_exit.h"
+#include "core/text.h"
+#include "engine/panic_report.h"
+#include "engine/startup.h"
+#include "runner/debug_form.h"
+#include "runner/declare.h"
+#include "runner/main.h"
+#include "runner/panic.h"
+
+namespace runner {
+namespace {
+
+int recorded_argc = 0;
+char** recorded_argv = nullptr;
+
+// A descriptor that is not open is replaced by the null device, so writes to it succeed.
+void reopen_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", O_RDWR);
+    if (opened < 0) std::abort();
+    if (opened != fd) {
+      if (dup2(opened, fd) < 0) std::abort();
+      close(opened);
+    }
+  }
+}
+
+}  // namespace
+
+int start(int argc, char** argv, void (*harness_main)()) {
+  reopen_standard_descriptors();
+  // A closed pipe becomes an output error the report writer sees, not a killed process.
+  std::signal(SIGPIPE, SIG_IGN);
+  install_process_hooks();
+  recorded_argc = argc;
+  recorded_argv = argv;
+  try {
+    harness_main();
+  } catch (const PanicException&) {
+    // Its report was written when it was raised.
+    return 101;
+  } catch (const std::exception& e) {
+    run_panic_hook(PanicInfo{PanicPayload::text(e.what()), SourceLocation::current(), true});
+    return 101;
+  } catch (...) {
+    run_panic_hook(PanicInfo{PanicPayload::text("unknown exception"), SourceLocation::current(),
+                             true});
+    return 101;
+  }
+  return 0;
+}
+
+void test_main_static(std::span<const TestCase* const> registry) {
+  std::vector<std::string> args;
+  args.reserve(static_cast<std::size_t>(recorded_argc));
+  for (int i = 0; i < recorded_argc; ++i) {
+    std::string arg = recorded_argv[i];
+    if (!is_valid_utf8(arg)) panic("argument is not valid UTF-8: " + debug_text(arg));
+    args.push_back(std::move(arg));
+  }
+  std::vector<TestCase> cases;
+  cases.reserve(registry.size());
+  for (const TestCase* entry : registry) {
+    if (!entry->body.is_static() || entry->body.kind() == TestBody::Kind::converted_static_bench) {
+      panic("non-static test case " + debug_text(entry->descriptor.name) +
+            " in a static registry");
+    }
+    cases.push_back(*entry);
+  }
+  test_main(args, std::move(cases), std::nullopt);
+}
+
+int run_declared_tests(int argc, char** argv) {
+  return start(argc, argv, [] {
+    std::vector<std::string> args;
+    for (int i = 0; i < recorded_argc; ++i) {
+      std::string arg = recorded_argv[i];
+      if (!is_valid_utf8(arg)) panic("argument is not valid UTF-8: " + debug_text(arg));
+      args.push_back(std::move(arg));
+    }
+    test_main(args, declared_tests(), std::nullopt);
+  });
+}
+
+}  // namespace runner

@@ -1,0 +1,52 @@
+#include <unistd.h>
+
+#include <string>
+
+#include "cli/command_line.h"
+#include "cli/listing.h"
+#include "core/fd_output.h"
+#include "core/process_exit.h"
+#include "engine/capture_guards.h"
+#include "engine/panic_report.h"
+#include "engine/run_console.h"
+#include "runner/declare.h"
+#include "runner/main.h"
+
+namespace runner {
+
+void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases,
+               std::optional<PresetOptions> preset) {
+  ParseOutcome parsed = parse_command_line(args);
+  if (std::holds_alternative<HelpShown>(parsed)) return;
+  if (auto* error = std::get_if<OptionError>(&parsed)) {
+    (void)write_all(STDERR_FILENO, "error: " + error->message + "\n");
+    end_process(101);
+  }
+  RunOptions options = std::move(std::get<RunOptions>(parsed));
+  if (preset) {
+    options.show_output = preset->show_output;
+    options.run_in_child_processes = preset->run_in_child_processes;
+  }
+
+  if (options.list) {
+    IoResult listed = list_cases(options, cases);
+    if (!listed.ok()) {
+      (void)write_all(STDERR_FILENO,
+                      "error: io error when listing tests: " + listed.error().debug() + "\n");
+      end_process(101);
+    }
+    return;
+  }
+
+  if (!options.no_capture) install_capture_guards();
+  IoValue<bool> result = run_console(options, cases);
+  remove_capture_guards();
+  if (!result.ok()) {
+    (void)write_all(STDERR_FILENO,
+                    "error: io error when running tests: " + result.error().debug() + "\n");
+    end_process(101);
+  }
+  if (!result.value()) end_process(101);
+}
+
+}  // namespace runner

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace runner {
+
+// Measures a closure. Outside benchmark mode it runs the closure exactly once.
+class Bencher {
+ public:
+  enum class Mode { single, measure };
+  explicit Bencher(Mode mode) : mode_(mode) {}
+
+  template <class F>
+  void iter(F&& f) {
+    if (mode_ == Mode::single) {
+      f();
+      return;
+    }
+    measure([&] { f(); });
+  }
+
+  // Bytes processed per iteration, for a throughput figure.
+  void set_bytes(std::uint64_t bytes) { bytes_ = bytes; }
+
+  // Nanoseconds per iteration of every measured sample.
+  const std::vector<double>& samples() const { return samples_; }
+  std::uint64_t bytes() const { return bytes_; }
+  Mode mode() const { return mode_; }
+
+ private:
+  template <class F>
+  void measure(F&& f) {
+    using clock = std::chrono::steady_clock;
+    // Grow the iteration count until one sample takes about a millisecond, then take 50 samples.
+    std::uint64_t iterations = 1;
+    for (;;) {
+      auto start = clock::now();
+      for (std::uint64_t i = 0; i < iterations; ++i) f();
+      auto spent = clock::now() - start;
+      if (spent >= std::chrono::milliseconds(1) || iterations >= (1u << 30)) break;
+      iterations *= 2;
+    }
+    samples_.clear();
+    for (int s = 0; s < 50; ++s) {
+      auto start = clock::now();
+      for (std::uint64_t i = 0; i < iterations; ++i) f();
+      std::chrono::duration<double, std::nano> spent = clock::now() - start;
+      samples_.push_back(spent.count() / static_cast<double>(iterations));
+    }
+  }
+
+  Mode mode_;
+  std::uint64_t bytes_ = 0;
+  std::vector<double> samples_;
+};
+
+// Keeps the optimiser from removing a computation whose result is otherwise unused.
+template <class T>
+inline void black_box(T&& value) {
+  asm volatile("" : : "r,m"(value) : "memory");
+}
+
+}  // namespace runner

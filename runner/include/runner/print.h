@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace runner {
+
+// Print to standard output / standard error. While a check runs with capture on, the text goes
+// to the check's captured output instead; std::cout, std::cerr and std::clog behave the same.
+// printf and write(2) bypass capture.
+void print(std::string_view text);
+void eprint(std::string_view text);
+
+}  // namespace runner

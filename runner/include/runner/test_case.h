@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace runner {
+
+// What sort of check a descriptor describes; selects time limits and the JUnit class name.
+enum class TestKind { unit, integration, documentation, unknown };
+
+// Whether a check must panic to pass.
+struct PanicExpectation {
+  enum class Kind { none, any, with_message };
+  Kind kind = Kind::none;
+  std::string_view message;  // the expected part of the panic message (with_message only)
+
+  static constexpr PanicExpectation none() { return {}; }
+  static constexpr PanicExpectation any() { return {Kind::any, {}}; }
+  static constexpr PanicExpectation containing(std::string_view text) {
+    return {Kind::with_message, text};
+  }
+};
+
+// Benchmark names are padded on the right in report lines; everything else is not.
+enum class NameAlignment { none, pad_right };
+
+// The static description of one check. Text fields view storage that outlives the run: string
+// literals for declared checks, or storage owned by the TestCase for checks made at run time.
+struct CaseDescriptor {
+  std::string_view name;
+  NameAlignment alignment = NameAlignment::none;
+  bool ignore = false;
+  std::optional<std::string_view> ignore_message;
+  std::string_view source_file;
+  std::size_t start_line = 0;
+  std::size_t start_column = 0;
+  std::size_t end_line = 0;
+  std::size_t end_column = 0;
+  PanicExpectation panic_expectation;
+  bool compile_fail = false;
+  bool no_run = false;
+  TestKind kind = TestKind::unknown;
+};
+
+// What a check body returns: success, or failure with a message.
+class CheckResult {
+ public:
+  static CheckResult success() { return CheckResult(); }
+  static CheckResult failure(std::string message) { return CheckResult(std::move(message)); }
+
+  bool ok() const { return !message_.has_value(); }
+  const std::string& message() const { return *message_; }
+
+ private:
+  CheckResult() = default;
+  explicit CheckResult(std::string message) : message_(std::move(message)) {}
+  std::optional<std::string> message_;
+};
+
+// Turns a termination status into a result: 0 is success, anything else a failure.
+CheckResult result_from_status(int status);
+
+class Bencher;
+
+using CheckFunction = CheckResult (*)();
+using BenchFunction = CheckResult (*)(Bencher&);
+using DynamicCheck = std::function<CheckResult()>;
+using DynamicBench = std::function<CheckResult(Bencher&)>;
+
+// The body of a test case. Benchmarks run outside benchmark mode are "converted": they run their
+// body once as a check.
+class TestBody {
+ public:
+  enum class Kind {
+    static_check,
+    static_bench,
+    dynamic_check,
+    dynamic_bench,
+    converted_static_bench,
+    converted_dynamic_bench,
+  };
+
+  static TestBody check(CheckFunction function);
+  static TestBody bench(BenchFunction function);
+  static TestBody dynamic_check(DynamicCheck function);
+  static TestBody dynamic_bench(DynamicBench function);
+
+  Kind kind() const { return kind_; }
+  // A benchmark that is measured (not converted into a check).
+  bool is_benchmark() const { return kind_ == Kind::static_bench || kind_ == Kind::dynamic_bench; }
+  bool is_static() const;
+  // The same body, run once as a check when it is a benchmark; unchanged otherwise.
+  TestBody as_check() const;
+
+  CheckFunction check_function() const { return check_; }
+  BenchFunction bench_function() const { return bench_; }
+  const std::shared_ptr<const DynamicCheck>& dynamic_check_function() const { return dyn_check_; }
+  const std::shared_ptr<const DynamicBench>& dynamic_bench_function() const { return dyn_bench_; }
+
+ private:
+  Kind kind_ = Kind::static_check;
+  CheckFunction check_ = nullptr;
+  BenchFunction bench_ = nullptr;
+  std::shared_ptr<const DynamicCheck> dyn_check_;
+  std::shared_ptr<const DynamicBench> dyn_bench_;
+};
+
+// A descriptor with its body. `storage` keeps the texts of a check made at run time alive for
+// as long as any copy of the case exists.
+struct TestCase {
+  CaseDescriptor descriptor;
+  TestBody body;
+  std::shared_ptr<const void> storage;
+};
+
+// "test" for anything that runs as a check, "benchmark" for a measured benchmark body.
+std::string_view kind_text(const TestBody& body);
+
+// Builds a case whose name (and ignore message) is copied into storage the case owns.
+TestCase make_dynamic_case(std::string name, TestBody body, CaseDescriptor attributes = {});
+
+}  // namespace runner

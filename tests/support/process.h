@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// How the child's standard output is connected.
+enum class StdoutMode {
+  pipe,         // captured into RunResult::out
+  closed,       // descriptor 1 closed before exec
+  dev_full,     // /dev/full: every write fails with ENOSPC
+  closed_pipe,  // a pipe whose reading end is already closed (EPIPE)
+  pty,          // a pseudo-terminal; what the child wrote is returned in `out`
+};
+
+struct RunOptions {
+  std::vector<std::string> args;               // without argv[0]
+  std::map<std::string, std::string> env;      // the whole environment (starts empty)
+  StdoutMode stdout_mode = StdoutMode::pipe;
+  std::optional<std::string> argv0;            // argv[0] when it differs from the path
+  std::string cwd;                             // empty: inherit
+  int timeout_seconds = 60;
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int exit_code = -1;     // when the child exited
+  int signal = 0;         // when it was killed by a signal
+};
+
+// Runs an executable with exactly the given environment and collects its output.
+RunResult run(const std::string& path, const RunOptions& options);
+
+// Path of a fixture executable built from tests/fixtures/<name>.cpp.
+std::string fixture(const std::string& name);
+// Path of the parity executable.
+std::string parity_exe();
+
+// A fresh temporary directory, removed when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace test_support
