@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/run_options.h"
+#include "runner/test_case.h"
+
+namespace runner {
+
+// Keeps the cases that filters, skip patterns, the should-panic exclusion and the ignored mode
+// let through, in their relative order; applies the ignored mode to the descriptors.
+std::vector<TestCase> select_cases(const RunOptions& options, std::vector<TestCase> cases);
+
+// Benchmarks become checks that run their body once; everything else is unchanged.
+std::vector<TestCase> benchmarks_as_checks(std::vector<TestCase> cases);
+
+// Reorders checks from a seed: the same seed over the same names gives the same order.
+void shuffle_checks(std::uint64_t seed, std::vector<TestCase>& checks);
+
+}  // namespace runner

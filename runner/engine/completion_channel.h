@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "core/outcome.h"
+
+namespace runner {
+
+// Unbounded first-in first-out queue of finished records: one receiver (the scheduler), one
+// sender per check. Sending never blocks and never fails; after close() records are dropped.
+class CompletionChannel {
+ public:
+  void send(FinishedTest record) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (closed_) return;
+      queue_.push_back(std::move(record));
+    }
+    ready_.notify_one();
+  }
+
+  // Waits without a time limit.
+  FinishedTest receive() {
+    std::unique_lock<std::mutex> guard(lock_);
+    ready_.wait(guard, [&] { return !queue_.empty(); });
+    return pop(guard);
+  }
+
+  // Waits until `deadline` at most; nothing when no record arrived in time.
+  std::optional<FinishedTest> receive_until(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!ready_.wait_until(guard, deadline, [&] { return !queue_.empty(); })) return std::nullopt;
+    return pop(guard);
+  }
+
+  // Later records are dropped (the run ended with an output error).
+  void close() {
+    std::lock_guard<std::mutex> guard(lock_);
+    closed_ = true;
+    queue_.clear();
+  }
+
+ private:
+  FinishedTest pop(std::unique_lock<std::mutex>&) {
+    FinishedTest record = std::move(queue_.front());
+    queue_.pop_front();
+    return record;
+  }
+
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<FinishedTest> queue_;
+  bool closed_ = false;
+};
+
+}  // namespace runner

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "core/outcome.h"
+#include "core/run_options.h"
+#include "engine/completion_channel.h"
+#include "runner/panic.h"
+#include "runner/test_case.h"
+
+namespace runner {
+
+// A started check thread; the scheduler joins it after receiving its record.
+class CheckThread {
+ public:
+  virtual ~CheckThread() = default;
+  // Waits for the thread to end; true when it ended by a panic (after sending its record).
+  virtual bool join() = 0;
+  // Lets the thread run on unobserved (fail-fast leaves running checks behind).
+  virtual void detach() = 0;
+};
+
+// Starts one check: ignored checks finish at once; others run on a thread of their own named
+// after the check (or on the calling thread when the system has no thread to spare). The record
+// is sent on `channel` exactly once. Returns the thread, when one was started.
+std::unique_ptr<CheckThread> launch_check(const RunOptions& options, bool force_ignore,
+                                          std::size_t id, const TestCase& test_case,
+                                          bool run_in_child_process,
+                                          std::shared_ptr<CompletionChannel> channel);
+
+// Judges how a body ended against the descriptor's expectation and the time limits.
+// `payload` is absent when the body returned success.
+TestOutcome classify_outcome(const CaseDescriptor& descriptor, const PanicPayload* payload,
+                             const std::optional<TimeLimits>& time_limits,
+                             const std::optional<Duration>& exec_time);
+
+}  // namespace runner

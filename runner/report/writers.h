@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "core/report_writer.h"
+#include "core/run_options.h"
+#include "core/time_limits.h"
+#include "report/console_output.h"
+
+namespace runner {
+
+// What the run driver decides before building a console writer.
+struct WriterSettings {
+  std::size_t name_width = 0;
+  bool colour_enabled = false;
+  bool parallel = false;
+  std::optional<TimeLimits> time_limits;  // pretty only: times are shown when present
+};
+
+// The writer of a run's format.
+std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, ConsoleOutput output,
+                                              const WriterSettings& settings);
+
+// The writer of a listing: terse and json as themselves; pretty and junit as the pretty writer.
+std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, ConsoleOutput output);
+
+}  // namespace runner
