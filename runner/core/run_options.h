@@ -14,6 +14,12 @@ enum class ReportFormat { pretty, terse, json, junit };
 enum class ColorMode { automatic, always, never };
 enum class IgnoredMode { include, skip, only };
 
+// This process's part of a suite split across several processes or machines.
+struct Shard {
+  std::size_t index = 0;
+  std::size_t total = 1;
+};
+
 // The settings of one run, built once from the command line and the environment.
 struct RunOptions {
   bool list = false;
@@ -36,6 +42,10 @@ struct RunOptions {
   bool show_output = false;
   bool run_in_child_processes = false;
   bool fail_fast = false;
+  // From the sharding protocol of distributed test runners (TEST_TOTAL_SHARDS and friends).
+  std::optional<Shard> shard;
+  std::optional<std::string> shard_status_file;
+  std::optional<std::string> xml_output_file;
 };
 
 }  // namespace runner

@@ -1,0 +1,52 @@
+#include "cli/sharding.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/number.h"
+
+namespace runner {
+
+std::optional<std::string> read_sharding_settings(RunOptions& options, const EnvLookup& env) {
+  auto total_text = env("TEST_TOTAL_SHARDS");
+  auto index_text = env("TEST_SHARD_INDEX");
+  if (total_text && index_text) {
+    auto total = parse_unsigned(*total_text);
+    if (!std::holds_alternative<std::uint64_t>(total) || std::get<std::uint64_t>(total) == 0) {
+      return "TEST_TOTAL_SHARDS must be a positive number (was " + *total_text + ")";
+    }
+    auto index = parse_unsigned(*index_text);
+    if (!std::holds_alternative<std::uint64_t>(index)) {
+      return "TEST_SHARD_INDEX must be a number (was " + *index_text + ")";
+    }
+    if (std::get<std::uint64_t>(index) >= std::get<std::uint64_t>(total)) {
+      return "TEST_SHARD_INDEX must be below TEST_TOTAL_SHARDS (was " + *index_text + " of " +
+             *total_text + ")";
+    }
+    options.shard = Shard{static_cast<std::size_t>(std::get<std::uint64_t>(index)),
+                          static_cast<std::size_t>(std::get<std::uint64_t>(total))};
+    options.shard_status_file = env("TEST_SHARD_STATUS_FILE");
+  }
+  options.xml_output_file = env("XML_OUTPUT_FILE");
+  return std::nullopt;
+}
+
+std::vector<TestCase> keep_shard(const Shard& shard, std::vector<TestCase> cases) {
+  std::vector<TestCase> kept;
+  kept.reserve(cases.size() / shard.total + 1);
+  for (std::size_t i = shard.index; i < cases.size(); i += shard.total) {
+    kept.push_back(std::move(cases[i]));
+  }
+  return kept;
+}
+
+void touch_shard_status_file(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    futimens(fd, nullptr);
+    close(fd);
+  }
+}
+
+}  // namespace runner
