@@ -4,8 +4,10 @@
 
 #include "cli/command_line.h"
 #include "cli/listing.h"
+#include "cli/sharding.h"
 #include "core/fd_output.h"
 #include "core/process_exit.h"
+#include "core/text.h"
 #include "engine/capture_guards.h"
 #include "engine/panic_report.h"
 #include "engine/run_console.h"
@@ -23,6 +25,10 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
     end_process(101);
   }
   RunOptions options = std::move(std::get<RunOptions>(parsed));
+  if (auto error = read_sharding_settings(options, env_text)) {
+    (void)write_all(STDERR_FILENO, "error: " + *error + "\n");
+    end_process(101);
+  }
   if (preset) {
     options.show_output = preset->show_output;
     options.run_in_child_processes = preset->run_in_child_processes;
@@ -38,6 +44,7 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
     return;
   }
 
+  if (options.shard_status_file) touch_shard_status_file(*options.shard_status_file);
   if (!options.no_capture) install_capture_guards();
   IoValue<bool> result = run_console(options, cases);
   remove_capture_guards();
