@@ -31,7 +31,7 @@ TEST(ParityRun, OneThreadRunsInRegistryOrder) {
 }
 
 TEST(ParityRun, ParallelRunReportsBothInFinishingOrder) {
-  for (const char* threads : {"2", nullptr}) {
+  for (const char* threads : {static_cast<const char*>("2"), static_cast<const char*>(nullptr)}) {
     test_support::RunOptions o;
     if (threads) o.args = {"--test-threads", threads};
     auto r = run(parity_exe(), o);
