@@ -45,7 +45,8 @@ class JsonLine {
 JsonWriter::JsonWriter(ConsoleOutput output) : output_(std::move(output)) {}
 
 IoResult JsonWriter::on_discovery_start() {
-  return output_.write(JsonLine().constant("type", "suite").constant("event", "discovery").finish());
+  return output_.write(
+      JsonLine().constant("type", "suite").constant("event", "discovery").finish());
 }
 
 IoResult JsonWriter::on_test_discovered(const CaseDescriptor& descriptor,

@@ -22,7 +22,9 @@ std::string plain_attribute(std::string_view name, std::string_view value) {
   return " " + std::string(name) + "=\"" + std::string(value) + "\"";
 }
 
-IoError not_implemented() { return IoError::custom("other", "not yet implemented!"); }
+IoError not_implemented() {
+  return IoError::custom("other", "not yet implemented!");
+}
 
 }  // namespace
 
@@ -57,7 +59,9 @@ JunitNames junit_names(std::string_view full_name, TestKind kind) {
 
 JunitWriter::JunitWriter(ConsoleOutput output) : output_(std::move(output)) {}
 
-IoResult JunitWriter::on_discovery_start() { return not_implemented(); }
+IoResult JunitWriter::on_discovery_start() {
+  return not_implemented();
+}
 
 IoResult JunitWriter::on_test_discovered(const CaseDescriptor& /*descriptor*/,
                                          std::string_view /*kind_text*/) {
@@ -74,9 +78,13 @@ IoResult JunitWriter::on_run_start(std::size_t /*count*/,
                        plain_attribute("encoding", "UTF-8") + "?>");
 }
 
-IoResult JunitWriter::on_test_start(const CaseDescriptor& /*descriptor*/) { return {}; }
+IoResult JunitWriter::on_test_start(const CaseDescriptor& /*descriptor*/) {
+  return {};
+}
 
-IoResult JunitWriter::on_timeout(const CaseDescriptor& /*descriptor*/) { return {}; }
+IoResult JunitWriter::on_timeout(const CaseDescriptor& /*descriptor*/) {
+  return {};
+}
 
 IoResult JunitWriter::on_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
                                 const std::optional<Duration>& exec_time,
@@ -100,9 +108,8 @@ std::string JunitWriter::testcase_text(const Record& record, bool show_output) c
                      attribute("name", names.name) +
                      plain_attribute("time", format_seconds(record.time));
   const std::string system_out =
-      record.output.empty()
-          ? std::string()
-          : "<system-out>" + xml_character_data(record.output) + "</system-out>";
+      record.output.empty() ? std::string()
+                            : "<system-out>" + xml_character_data(record.output) + "</system-out>";
   switch (record.outcome.kind) {
     case Kind::passed:
       if (show_output && !system_out.empty()) return text + ">" + system_out + "</testcase>";

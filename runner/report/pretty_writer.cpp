@@ -24,7 +24,9 @@ PrettyWriter::PrettyWriter(ConsoleOutput output, std::size_t name_width,
       colour_enabled_(colour_enabled),
       parallel_(parallel) {}
 
-IoResult PrettyWriter::on_discovery_start() { return {}; }
+IoResult PrettyWriter::on_discovery_start() {
+  return {};
+}
 
 IoResult PrettyWriter::on_test_discovered(const CaseDescriptor& descriptor,
                                           std::string_view kind_text) {
@@ -69,8 +71,7 @@ IoResult PrettyWriter::write_outcome_word(const CaseDescriptor& descriptor,
     case TestOutcome::Kind::failed_with_message:
       return output_.write_coloured("FAILED", Colour::red, colour_enabled_);
     case TestOutcome::Kind::time_limit_exceeded:
-      return output_.write_coloured("FAILED (time limit exceeded)", Colour::red,
-                                    colour_enabled_);
+      return output_.write_coloured("FAILED (time limit exceeded)", Colour::red, colour_enabled_);
     case TestOutcome::Kind::ignored: {
       std::string word = "ignored";
       if (descriptor.ignore_message) word += ", " + std::string(*descriptor.ignore_message);

@@ -12,8 +12,8 @@ namespace runner {
 // The default console report: one line per check, sections and a summary at the end.
 class PrettyWriter final : public ReportWriter {
  public:
-  PrettyWriter(ConsoleOutput output, std::size_t name_width,
-               std::optional<TimeLimits> time_limits, bool colour_enabled, bool parallel);
+  PrettyWriter(ConsoleOutput output, std::size_t name_width, std::optional<TimeLimits> time_limits,
+               bool colour_enabled, bool parallel);
 
   IoResult on_discovery_start() override;
   IoResult on_test_discovered(const CaseDescriptor& descriptor,

@@ -13,7 +13,9 @@ TerseWriter::TerseWriter(ConsoleOutput output, std::size_t name_width, bool colo
       colour_enabled_(colour_enabled),
       parallel_(parallel) {}
 
-IoResult TerseWriter::on_discovery_start() { return {}; }
+IoResult TerseWriter::on_discovery_start() {
+  return {};
+}
 
 IoResult TerseWriter::on_test_discovered(const CaseDescriptor& descriptor,
                                          std::string_view kind_text) {
@@ -21,7 +23,9 @@ IoResult TerseWriter::on_test_discovered(const CaseDescriptor& descriptor,
 }
 
 // The terse listing ends with its last case line.
-IoResult TerseWriter::on_discovery_finish(const ListingCounts& /*counts*/) { return {}; }
+IoResult TerseWriter::on_discovery_finish(const ListingCounts& /*counts*/) {
+  return {};
+}
 
 IoResult TerseWriter::on_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
   total_checks_ = count;
@@ -40,8 +44,7 @@ IoResult TerseWriter::on_timeout(const CaseDescriptor& descriptor) {
 
 IoResult TerseWriter::on_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
                                 const std::optional<Duration>& /*exec_time*/,
-                                std::string_view /*captured_output*/,
-                                const RunTally& /*tally*/) {
+                                std::string_view /*captured_output*/, const RunTally& /*tally*/) {
   switch (outcome.kind) {
     case TestOutcome::Kind::passed:
       return write_short_result(".", Colour::green);
@@ -91,8 +94,7 @@ IoValue<bool> TerseWriter::on_run_finish(const RunTally& tally) {
   if (total_checks_ == 1 && tally.ignores.size() == 1) {
     const CaseDescriptor& ignored = tally.ignores.front().descriptor;
     if (ignored.ignore_message) {
-      RUNNER_TRY(output_.write_flushed("test: " + std::string(ignored.name) +
-                                       ", ignore_message: " +
+      RUNNER_TRY(output_.write_flushed("test: " + std::string(ignored.name) + ", ignore_message: " +
                                        std::string(*ignored.ignore_message) + "\n\n"));
     }
   }

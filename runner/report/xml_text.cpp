@@ -59,11 +59,20 @@ std::string xml_attribute_value(std::string_view bytes) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&#x26;"; break;
-      case '<': out += "&#x3C;"; break;
-      case '"': out += "&#x22;"; break;
-      case '\n': out += "&#xA;"; break;
-      default: out += c;
+      case '&':
+        out += "&#x26;";
+        break;
+      case '<':
+        out += "&#x3C;";
+        break;
+      case '"':
+        out += "&#x22;";
+        break;
+      case '\n':
+        out += "&#xA;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

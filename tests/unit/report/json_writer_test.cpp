@@ -24,9 +24,13 @@ TEST(JsonText, EscapesByteByByte) {
       {"\b\f\n\r", "\"\\b\\f\\n\\r\""},
       {std::string("\x00\x01\x1b\x1f\x7f", 5), "\"\\u0000\\u0001\\u001b\\u001f\\u007f\""},
       {"\x20~", "\" ~\""},
-      {"\xD0\xB8\xD0\xBC\xD1\x8F \xE2\x9C\x93 \xF0\x9F\x98\x80", "\"\xD0\xB8\xD0\xBC\xD1\x8F \xE2\x9C\x93 \xF0\x9F\x98\x80\""},
+      {"\xD0\xB8\xD0\xBC\xD1\x8F \xE2\x9C\x93 \xF0\x9F\x98\x80",
+       "\"\xD0\xB8\xD0\xBC\xD1\x8F \xE2\x9C\x93 \xF0\x9F\x98\x80\""},
       // Bytes that are not UTF-8 become U+FFFD before escaping.
-      {"a\xFF" "b\xC3", "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\""},
+      {"a\xFF"
+       "b\xC3",
+       "\"a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\""},
       {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
   };
   for (const Case& c : cases) EXPECT_EQ(json_text(c.bytes), c.expected) << c.bytes;
@@ -76,7 +80,10 @@ TEST(JsonWriter, SuiteAndTestEventLines) {
        "{ \"type\": \"benchmark\", \"event\": \"discovered\", \"name\": \"q\", \"ignore\": false, "
        "\"ignore_message\": \"\", \"source_path\": \"\", \"start_line\": 0, \"start_col\": 0, "
        "\"end_line\": 0, \"end_col\": 0 }\n"},
-      {"completed", [](JsonWriter& w) { return w.on_discovery_finish(ListingCounts{3, 2, 1}); },
+      {"completed",
+       [](JsonWriter& w) {
+         return w.on_discovery_finish(ListingCounts{3, 2, 1});
+       },
        "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 3, \"benchmarks\": 2, "
        "\"total\": 5, \"ignored\": 1 }\n"},
       {"report", [](JsonWriter& w) { return w.on_merged_doctest_times(1.5, 0.000001); },
@@ -109,8 +116,7 @@ TEST(JsonWriter, ResultLinesAndTheirOptionalPairs) {
        result(check("a"), TestOutcome::failed_with("bad \"x\""), two, "o", hide),
        head + "\"event\": \"failed\", \"exec_time\": 2, \"stdout\": \"o\", "
               "\"message\": \"bad \\\"x\\\"\" }\n"},
-      {"time limit exceeded",
-       result(check("a"), TestOutcome::time_limit_exceeded(), two, "", hide),
+      {"time limit exceeded", result(check("a"), TestOutcome::time_limit_exceeded(), two, "", hide),
        head + "\"event\": \"failed\", \"exec_time\": 2, \"reason\": \"time limit exceeded\" }\n"},
       {"ignored without message",
        result(ignored_check("a"), TestOutcome::ignored(), std::nullopt, "", hide),
@@ -118,7 +124,8 @@ TEST(JsonWriter, ResultLinesAndTheirOptionalPairs) {
       {"ignored with message",
        result(ignored_check("a", "later"), TestOutcome::ignored(), std::nullopt, "", hide),
        head + "\"event\": \"ignored\", \"message\": \"later\" }\n"},
-      {"bench", result(check("a"), TestOutcome::measured({1250.5, 3, 0, 0}), std::nullopt, "", hide),
+      {"bench",
+       result(check("a"), TestOutcome::measured({1250.5, 3, 0, 0}), std::nullopt, "", hide),
        "{ \"type\": \"bench\", \"name\": \"a\", \"median\": 1250.5, \"deviation\": 3 }\n"},
       {"bench with throughput",
        result(check("a"), TestOutcome::measured({7, 0.25, 0, 12}), std::nullopt, "", hide),

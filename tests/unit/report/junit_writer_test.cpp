@@ -50,8 +50,8 @@ TEST(JunitWriter, DeclarationAtRunStartAndNothingElseUntilTheEnd) {
   ASSERT_TRUE(writer.on_run_start(1, 9).ok());
   EXPECT_EQ(out.text(), kDeclaration);
   EXPECT_EQ(out.text().size(), 38u);
-  ASSERT_TRUE(writer.on_result(check("a"), TestOutcome::failed(), std::nullopt, "x",
-                               RunTally{}).ok());
+  ASSERT_TRUE(
+      writer.on_result(check("a"), TestOutcome::failed(), std::nullopt, "x", RunTally{}).ok());
   EXPECT_EQ(out.text(), kDeclaration);
 }
 
@@ -70,34 +70,48 @@ TEST(JunitWriter, TestcaseByOutcome) {
     bool show_output;
     std::string expected;
   } cases[] = {
-      {"passed with output, hidden", {check("a"), TestOutcome::passed(), Duration{2, 0}, "o"},
-       false, "<testcase classname=\"integration\" name=\"a\" time=\"2\"/>"},
-      {"passed with output, shown", {check("a"), TestOutcome::passed(), Duration{2, 0}, "o"},
+      {"passed with output, hidden",
+       {check("a"), TestOutcome::passed(), Duration{2, 0}, "o"},
+       false,
+       "<testcase classname=\"integration\" name=\"a\" time=\"2\"/>"},
+      {"passed with output, shown",
+       {check("a"), TestOutcome::passed(), Duration{2, 0}, "o"},
        true,
        "<testcase classname=\"integration\" name=\"a\" time=\"2\"><system-out><![CDATA[o]]>"
        "</system-out></testcase>"},
-      {"passed without output, shown", {check("a"), TestOutcome::passed(), std::nullopt, ""},
-       true, "<testcase classname=\"integration\" name=\"a\" time=\"0\"/>"},
-      {"failed", {check("a"), TestOutcome::failed(), std::nullopt, ""}, false,
+      {"passed without output, shown",
+       {check("a"), TestOutcome::passed(), std::nullopt, ""},
+       true,
+       "<testcase classname=\"integration\" name=\"a\" time=\"0\"/>"},
+      {"failed",
+       {check("a"), TestOutcome::failed(), std::nullopt, ""},
+       false,
        "<testcase classname=\"integration\" name=\"a\" time=\"0\"><failure type=\"assert\"/>"
        "</testcase>"},
-      {"failed with output", {check("a"), TestOutcome::failed(), std::nullopt, "p"}, false,
+      {"failed with output",
+       {check("a"), TestOutcome::failed(), std::nullopt, "p"},
+       false,
        "<testcase classname=\"integration\" name=\"a\" time=\"0\"><failure type=\"assert\"/>"
        "<system-out><![CDATA[p]]></system-out></testcase>"},
       {"failed with message",
-       {check("a"), TestOutcome::failed_with("x < \"y\" &\nz"), std::nullopt, "p"}, false,
+       {check("a"), TestOutcome::failed_with("x < \"y\" &\nz"), std::nullopt, "p"},
+       false,
        "<testcase classname=\"integration\" name=\"a\" time=\"0\"><failure message=\"x &#x3C; "
        "&#x22;y&#x22; &#x26;&#xA;z\" type=\"assert\"/><system-out><![CDATA[p]]></system-out>"
        "</testcase>"},
       {"time limit exceeded: output never shown",
-       {check("a"), TestOutcome::time_limit_exceeded(), Duration::from_millis(1001), "p"}, true,
+       {check("a"), TestOutcome::time_limit_exceeded(), Duration::from_millis(1001), "p"},
+       true,
        "<testcase classname=\"integration\" name=\"a\" time=\"1.001\"><failure type=\"timeout\"/>"
        "</testcase>"},
-      {"ignored: no element", {ignored_check("a", "m"), TestOutcome::ignored(), std::nullopt, ""},
-       true, ""},
+      {"ignored: no element",
+       {ignored_check("a", "m"), TestOutcome::ignored(), std::nullopt, ""},
+       true,
+       ""},
       {"measured",
        {check("a", TestKind::unit), TestOutcome::measured({5, 1, 1234.5, 0}), std::nullopt, ""},
-       false, "<testcase classname=\"benchmark::root\" name=\"a\" time=\"1234.5\" />"},
+       false,
+       "<testcase classname=\"benchmark::root\" name=\"a\" time=\"1234.5\" />"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,8 +119,10 @@ TEST(JunitWriter, TestcaseByOutcome) {
     tally.show_output = c.show_output;
     Capture out;
     JunitWriter writer(out.plain());
-    ASSERT_TRUE(writer.on_result(c.result.descriptor, c.result.outcome, c.result.time,
-                                 c.result.output, tally).ok());
+    ASSERT_TRUE(
+        writer
+            .on_result(c.result.descriptor, c.result.outcome, c.result.time, c.result.output, tally)
+            .ok());
     ASSERT_TRUE(writer.on_run_finish(tally).ok());
     EXPECT_EQ(out.text(), suite_start(0, 0, 0) + c.expected + kEnd);
   }
@@ -245,6 +261,43 @@ TEST(JunitWriter, DocumentIsWellFormedForHostileTexts) {
                               doc, output),
             0);
   EXPECT_EQ(output, "16 12 13\n");
+}
+
+// An off-the-shelf JUnit consumer (the npm package test-results-parser, installed where
+// JUNIT_CONSUMER_MODULES points) reads back the totals, names and failures.
+TEST(JunitWriter, RealConsumerReadsTheDocument) {
+  const char* modules = std::getenv("JUNIT_CONSUMER_MODULES");
+  if (modules == nullptr || !testing::tool_available("node")) {
+    GTEST_SKIP() << "set JUNIT_CONSUMER_MODULES to a node_modules holding test-results-parser";
+  }
+  RunTally tally;
+  tally.total = 4;
+  tally.passed = 1;
+  tally.failed = 2;
+  tally.ignored = 1;
+  tally.show_output = true;
+  const std::string doc =
+      document({{check("alpha"), TestOutcome::passed(), Duration{0, 5}, "\x1b[32mgreen\n]]>\n"},
+                {check("beta"), TestOutcome::failed_with("boom"), std::nullopt, "<?x\xFF"},
+                {ignored_check("delta"), TestOutcome::ignored(), std::nullopt, ""},
+                {check("gamma"), TestOutcome::time_limit_exceeded(), Duration{2, 0}, "late"}},
+               tally);
+  char path[] = "/tmp/report_junit_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, doc.data(), doc.size()), static_cast<ssize_t>(doc.size()));
+  close(fd);
+  std::string output;
+  const int status = testing::run_tool(
+      std::string("node ") + GOLDEN_DIR + "/../tools/junit_consumer.js " + path + " " + modules, "",
+      output);
+  std::remove(path);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output,
+            "{\"total\":3,\"passed\":1,\"failed\":2,\"skipped\":1,\"cases\":["
+            "{\"name\":\"alpha\",\"status\":\"PASS\",\"failure\":\"\"},"
+            "{\"name\":\"beta\",\"status\":\"FAIL\",\"failure\":\"boom\"},"
+            "{\"name\":\"gamma\",\"status\":\"FAIL\",\"failure\":\"\"}]}\n");
 }
 
 }  // namespace

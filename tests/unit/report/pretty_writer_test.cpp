@@ -99,8 +99,8 @@ TEST(PrettyWriter, OutcomeWordsAndTheirColours) {
       {check("a"), TestOutcome::passed(), "<fg2>ok<reset>\n", "ok\n"},
       {check("a"), TestOutcome::failed(), "<fg1>FAILED<reset>\n", "FAILED\n"},
       {check("a"), TestOutcome::failed_with("boom"), "<fg1>FAILED<reset>\n", "FAILED\n"},
-      {check("a"), TestOutcome::time_limit_exceeded(),
-       "<fg1>FAILED (time limit exceeded)<reset>\n", "FAILED (time limit exceeded)\n"},
+      {check("a"), TestOutcome::time_limit_exceeded(), "<fg1>FAILED (time limit exceeded)<reset>\n",
+       "FAILED (time limit exceeded)\n"},
       {ignored_check("a"), TestOutcome::ignored(), "<fg3>ignored<reset>\n", "ignored\n"},
       {ignored_check("a", "slow"), TestOutcome::ignored(), "<fg3>ignored, slow<reset>\n",
        "ignored, slow\n"},
@@ -189,7 +189,8 @@ RunTally tally_with_time() {
 }
 
 TEST(PrettyWriter, RunFinishSections) {
-  const CaseDescriptor a = check("a"), b = check("b"), upper = check("B"), accented = check("\xC3\xA9");
+  const CaseDescriptor a = check("a"), b = check("b"), upper = check("B"),
+                       accented = check("\xC3\xA9");
   struct Case {
     const char* what;
     RunTally tally;
@@ -301,7 +302,8 @@ TEST(PrettyWriter, Listing) {
     Capture out;
     PrettyWriter writer(out.plain(), 0, std::nullopt, false, false);
     ASSERT_TRUE(writer.on_discovery_start().ok());
-    for (auto [name, kind] : c.cases) ASSERT_TRUE(writer.on_test_discovered(check(name), kind).ok());
+    for (auto [name, kind] : c.cases)
+      ASSERT_TRUE(writer.on_test_discovered(check(name), kind).ok());
     ASSERT_TRUE(writer.on_discovery_finish(c.counts).ok());
     EXPECT_EQ(out.text(), c.expected);
   }

@@ -65,8 +65,8 @@ TEST(TerseWriter, FailureResetsTheColumnSoTheNextLineHoldsEightySevenMore) {
   TerseWriter writer(out.plain(), 0, false, false);
   ASSERT_TRUE(writer.on_run_start(100, std::nullopt).ok());
   feed(writer, "...F" + std::string(87, '.'));
-  EXPECT_EQ(out.text(), "\nrunning 100 tests\n... 3/100\nf::x --- FAILED\n" +
-                            std::string(87, '.') + " 91/100\n");
+  EXPECT_EQ(out.text(), "\nrunning 100 tests\n... 3/100\nf::x --- FAILED\n" + std::string(87, '.') +
+                            " 91/100\n");
 }
 
 TEST(TerseWriter, OnlyTheShortResultsFailureWordAndVerdictAreColoured) {
@@ -157,8 +157,9 @@ TEST(TerseWriter, BenchmarkNamesAndMeasuredResults) {
     ASSERT_TRUE(writer.on_run_start(2, std::nullopt).ok());
     ASSERT_TRUE(writer.on_test_start(check("plain")).ok());
     ASSERT_TRUE(writer.on_test_start(bench).ok());
-    ASSERT_TRUE(writer.on_result(bench, TestOutcome::measured(samples), std::nullopt, "",
-                                 kEmptyTally).ok());
+    ASSERT_TRUE(
+        writer.on_result(bench, TestOutcome::measured(samples), std::nullopt, "", kEmptyTally)
+            .ok());
     // A measured result leaves the line counters alone.
     feed(writer, ".");
     EXPECT_EQ(out.text(), "\nrunning 2 tests\ntest sum    ... bench: " + summary + "\n.");

@@ -48,9 +48,7 @@ struct Capture {
   std::shared_ptr<MemorySink> sink = std::make_shared<MemorySink>();
 
   ConsoleOutput plain() const { return ConsoleOutput(sink, nullptr); }
-  ConsoleOutput terminal() const {
-    return ConsoleOutput(sink, std::make_unique<MarkerTerminal>());
-  }
+  ConsoleOutput terminal() const { return ConsoleOutput(sink, std::make_unique<MarkerTerminal>()); }
   const std::string& text() const { return sink->bytes(); }
 };
 
