@@ -1,0 +1,152 @@
+#include "report/junit_writer.h"
+
+#include "report/xml_text.h"
+
+namespace runner {
+namespace {
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view space = " \t\n\r\f\v";
+  const std::size_t first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+// ` name="value"` with the value escaped.
+std::string attribute(std::string_view name, std::string_view value) {
+  return " " + std::string(name) + "=\"" + xml_attribute_value(value) + "\"";
+}
+
+// Fixed values and numbers need no escaping.
+std::string plain_attribute(std::string_view name, std::string_view value) {
+  return " " + std::string(name) + "=\"" + std::string(value) + "\"";
+}
+
+IoError not_implemented() {
+  return IoError::custom("other", "not yet implemented!");
+}
+
+}  // namespace
+
+JunitNames junit_names(std::string_view full_name, TestKind kind) {
+  switch (kind) {
+    case TestKind::integration:
+      return {"integration", std::string(full_name)};
+    case TestKind::unknown:
+      return {"unknown", std::string(full_name)};
+    case TestKind::documentation: {
+      // "path - item": split at the first separator; without one the whole name is the name.
+      const std::size_t at = full_name.find(" - ");
+      if (at == std::string_view::npos) return {"documentation", std::string(trim(full_name))};
+      return {std::string(trim(full_name.substr(0, at))),
+              std::string(trim(full_name.substr(at + 3)))};
+    }
+    case TestKind::unit: {
+      // The last separator found reading left to right, so ":::" splits like "::" + ":".
+      std::size_t at = std::string_view::npos;
+      for (std::size_t next = full_name.find("::"); next != std::string_view::npos;
+           next = full_name.find("::", next + 2)) {
+        at = next;
+      }
+      if (at == std::string_view::npos) {
+        return {std::string(JunitWriter::root_class_name), std::string(full_name)};
+      }
+      return {std::string(full_name.substr(0, at)), std::string(full_name.substr(at + 2))};
+    }
+  }
+  return {"unknown", std::string(full_name)};
+}
+
+JunitWriter::JunitWriter(ConsoleOutput output) : output_(std::move(output)) {}
+
+IoResult JunitWriter::on_discovery_start() {
+  return not_implemented();
+}
+
+IoResult JunitWriter::on_test_discovered(const CaseDescriptor& /*descriptor*/,
+                                         std::string_view /*kind_text*/) {
+  return not_implemented();
+}
+
+IoResult JunitWriter::on_discovery_finish(const ListingCounts& /*counts*/) {
+  return not_implemented();
+}
+
+IoResult JunitWriter::on_run_start(std::size_t /*count*/,
+                                   std::optional<std::uint64_t> /*shuffle_seed*/) {
+  return output_.write("<?xml" + plain_attribute("version", "1.0") +
+                       plain_attribute("encoding", "UTF-8") + "?>");
+}
+
+IoResult JunitWriter::on_test_start(const CaseDescriptor& /*descriptor*/) {
+  return {};
+}
+
+IoResult JunitWriter::on_timeout(const CaseDescriptor& /*descriptor*/) {
+  return {};
+}
+
+IoResult JunitWriter::on_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
+                                const std::optional<Duration>& exec_time,
+                                std::string_view captured_output, const RunTally& /*tally*/) {
+  results_.push_back(Record{std::string(descriptor.name), descriptor.kind, outcome,
+                            exec_time.value_or(Duration{}), std::string(captured_output)});
+  return {};
+}
+
+std::string JunitWriter::testcase_text(const Record& record, bool show_output) const {
+  using Kind = TestOutcome::Kind;
+  const JunitNames names = junit_names(record.name, record.kind);
+  if (record.outcome.kind == Kind::ignored) return {};
+  if (record.outcome.kind == Kind::measured) {
+    return "<testcase" + attribute("classname", "benchmark::" + names.class_name) +
+           attribute("name", names.name) +
+           plain_attribute("time", format_number(record.outcome.bench.total)) + " />";
+  }
+
+  std::string text = "<testcase" + attribute("classname", names.class_name) +
+                     attribute("name", names.name) +
+                     plain_attribute("time", format_seconds(record.time));
+  const std::string system_out =
+      record.output.empty() ? std::string()
+                            : "<system-out>" + xml_character_data(record.output) + "</system-out>";
+  switch (record.outcome.kind) {
+    case Kind::passed:
+      if (show_output && !system_out.empty()) return text + ">" + system_out + "</testcase>";
+      return text + "/>";
+    case Kind::failed:
+      return text + "><failure" + plain_attribute("type", "assert") + "/>" + system_out +
+             "</testcase>";
+    case Kind::failed_with_message:
+      return text + "><failure" + attribute("message", record.outcome.message) +
+             plain_attribute("type", "assert") + "/>" + system_out + "</testcase>";
+    case Kind::time_limit_exceeded:
+      return text + "><failure" + plain_attribute("type", "timeout") + "/></testcase>";
+    case Kind::ignored:
+    case Kind::measured:
+      break;
+  }
+  return {};
+}
+
+IoValue<bool> JunitWriter::on_run_finish(const RunTally& tally) {
+  std::string document = "<testsuites><testsuite" + plain_attribute("name", "test") +
+                         plain_attribute("package", "test") + plain_attribute("id", "0") +
+                         plain_attribute("errors", "0") +
+                         plain_attribute("failures", std::to_string(tally.failed)) +
+                         plain_attribute("tests", std::to_string(tally.total)) +
+                         plain_attribute("skipped", std::to_string(tally.ignored)) + " >";
+  for (const Record& record : results_) document += testcase_text(record, tally.show_output);
+  document += "<system-out/><system-err/></testsuite></testsuites>\n";
+  results_.clear();
+  RUNNER_TRY(output_.write(document));
+  return tally.failed == 0;
+}
+
+IoResult JunitWriter::on_merged_doctest_times(double total_seconds, double compile_seconds) {
+  return output_.write("<report" + plain_attribute("total_time", format_number(total_seconds)) +
+                       plain_attribute("compilation_time", format_number(compile_seconds)) +
+                       "></report>\n");
+}
+
+}  // namespace runner

@@ -1,0 +1,42 @@
+#include "report/writers.h"
+
+#include "report/json_writer.h"
+#include "report/junit_writer.h"
+#include "report/pretty_writer.h"
+#include "report/terse_writer.h"
+
+namespace runner {
+
+std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, ConsoleOutput output,
+                                              const WriterSettings& settings) {
+  switch (format) {
+    case ReportFormat::pretty:
+      return std::make_unique<PrettyWriter>(std::move(output), settings.name_width,
+                                            settings.time_limits, settings.colour_enabled,
+                                            settings.parallel);
+    case ReportFormat::terse:
+      return std::make_unique<TerseWriter>(std::move(output), settings.name_width,
+                                           settings.colour_enabled, settings.parallel);
+    case ReportFormat::json:
+      return std::make_unique<JsonWriter>(std::move(output));
+    case ReportFormat::junit:
+      return std::make_unique<JunitWriter>(std::move(output));
+  }
+  return nullptr;
+}
+
+std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, ConsoleOutput output) {
+  // Listings are never coloured, never parallel and never padded.
+  switch (format) {
+    case ReportFormat::terse:
+      return std::make_unique<TerseWriter>(std::move(output), 0, false, false);
+    case ReportFormat::json:
+      return std::make_unique<JsonWriter>(std::move(output));
+    case ReportFormat::pretty:
+    case ReportFormat::junit:
+      break;
+  }
+  return std::make_unique<PrettyWriter>(std::move(output), 0, std::nullopt, false, false);
+}
+
+}  // namespace runner
