@@ -1,8 +1,50 @@
-// TEMPORARY placeholder until the listing lands.
 #include "cli/listing.h"
 
+#include <optional>
+#include <string>
+
+#include "cli/selection.h"
+#include "core/output_file.h"
+#include "report/console_output.h"
+#include "report/writers.h"
+
 namespace runner {
-IoResult list_cases(const RunOptions&, const std::vector<TestCase>&) {
-  return IoError::custom("unsupported", "listing is not built yet");
+
+IoResult list_cases(const RunOptions& options, const std::vector<TestCase>& cases) {
+  std::unique_ptr<ReportWriter> writer = make_listing_writer(options.format, open_console_output());
+  return list_with_writer(options, cases, *writer);
 }
+
+IoResult list_with_writer(const RunOptions& options, const std::vector<TestCase>& cases,
+                          ReportWriter& writer) {
+  // The log file exists (truncated) before anything of the listing is written.
+  std::optional<OutputFile> log;
+  if (options.logfile) {
+    IoValue<OutputFile> created = OutputFile::create(*options.logfile);
+    if (!created.ok()) return created.error();
+    log.emplace(std::move(created.value()));
+  }
+
+  RUNNER_TRY(writer.on_discovery_start());
+
+  // A listing shows the cases as registered: benchmarks are not converted, nothing is shuffled.
+  std::vector<TestCase> selected = select_cases(options, cases);
+  ListingCounts counts;
+  for (const TestCase& test_case : selected) {
+    std::string_view kind = kind_text(test_case.body);
+    if (test_case.body.is_benchmark()) {
+      ++counts.benchmarks;
+    } else {
+      ++counts.tests;
+    }
+    if (test_case.descriptor.ignore) ++counts.ignored;
+    RUNNER_TRY(writer.on_test_discovered(test_case.descriptor, kind));
+    if (log) {
+      RUNNER_TRY(
+          log->write(std::string(kind) + " " + std::string(test_case.descriptor.name) + "\n"));
+    }
+  }
+  return writer.on_discovery_finish(counts);
+}
+
 }  // namespace runner
