@@ -110,6 +110,14 @@ std::size_t name_width(const std::vector<TestCase>& cases) {
   return width;
 }
 
+void verify_tally(const RunOptions& options, const RunTally& tally) {
+  const std::size_t reported = tally.passed + tally.failed + tally.ignored + tally.measured;
+  if (!options.fail_fast && reported != tally.total) {
+    panic("internal error: " + std::to_string(reported) + " results reported for " +
+          std::to_string(tally.total) + " scheduled tests");
+  }
+}
+
 IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestCase>& cases,
                               ReportWriter& writer, const Launcher& launch,
                               std::chrono::milliseconds warning_time) {
@@ -127,11 +135,7 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
   RUNNER_TRY(schedule(options, cases, handle_event, launch, warning_time));
 
   tally.run_time = Duration::from_chrono(std::chrono::steady_clock::now() - start);
-  const std::size_t reported = tally.passed + tally.failed + tally.ignored + tally.measured;
-  if (!options.fail_fast && reported != tally.total) {
-    panic("internal error: " + std::to_string(reported) + " results reported for " +
-          std::to_string(tally.total) + " scheduled tests");
-  }
+  verify_tally(options, tally);
   return writer.on_run_finish(tally);
 }
 

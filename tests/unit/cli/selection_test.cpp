@@ -140,7 +140,7 @@ TEST(BenchmarksAsChecks, ConvertsOnlyBenchmarkBodies) {
   std::vector<TestCase> converted = benchmarks_as_checks(cases);
   ASSERT_EQ(names_of(converted), names_of(cases));
   const TestBody::Kind expected[] = {
-      TestBody::Kind::dynamic_check, TestBody::Kind::converted_static_bench,
+      TestBody::Kind::static_check, TestBody::Kind::converted_static_bench,
       TestBody::Kind::converted_dynamic_bench, TestBody::Kind::dynamic_check};
   for (std::size_t i = 0; i < converted.size(); ++i) {
     EXPECT_EQ(converted[i].body.kind(), expected[i]) << converted[i].descriptor.name;
