@@ -74,8 +74,8 @@ void shuffle_plan(std::uint64_t seed, Plan& plan) {
 
 // `now + wait`, or the largest instant when that cannot be represented.
 Clock::time_point deadline_after(Clock::time_point now, std::chrono::milliseconds wait) {
-  const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(
-      Clock::time_point::max() - now);
+  const auto room =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
   if (wait >= room) return Clock::time_point::max();
   return now + wait;
 }

@@ -42,9 +42,15 @@ TEST(SelectCases, FiltersAndSkipPatternsOverTheParityChecks) {
       {"common part", with([](RunOptions& o) { o.filters = {"ace"}; }), {kLabel, kEnum}},
       {"one name part", with([](RunOptions& o) { o.filters = {"enum"}; }), {kEnum}},
       {"no match", with([](RunOptions& o) { o.filters = {"zzz"}; }), {}},
-      {"union in registry order", with([](RunOptions& o) { o.filters = {"enum", "label"}; }),
+      {"union in registry order",
+       with([](RunOptions& o) {
+         o.filters = {"enum", "label"};
+       }),
        {kLabel, kEnum}},
-      {"each case once", with([](RunOptions& o) { o.filters = {"ace", "attack"}; }),
+      {"each case once",
+       with([](RunOptions& o) {
+         o.filters = {"ace", "attack"};
+       }),
        {kLabel, kEnum}},
       {"case matters", with([](RunOptions& o) { o.filters = {"ACE"}; }), {}},
       {"empty filter", with([](RunOptions& o) { o.filters = {""}; }), {kLabel, kEnum}},
@@ -81,7 +87,8 @@ TEST(SelectCases, FiltersAndSkipPatternsOverTheParityChecks) {
        }),
        {kLabel}},
       {"ignored only", with([](RunOptions& o) { o.ignored_mode = IgnoredMode::only; }), {}},
-      {"include ignored", with([](RunOptions& o) { o.ignored_mode = IgnoredMode::include; }),
+      {"include ignored",
+       with([](RunOptions& o) { o.ignored_mode = IgnoredMode::include; }),
        {kLabel, kEnum}},
   };
   for (const SelectionCase& c : table) {
@@ -99,11 +106,20 @@ TEST(SelectCases, IgnoredModesAndExpectedPanics) {
     std::vector<bool> ignore_flags;
   };
   const ModeCase table[] = {
-      {"skip keeps marks", IgnoredMode::skip, false, {"a", "b_ignored", "c_panics", "d_both"},
+      {"skip keeps marks",
+       IgnoredMode::skip,
+       false,
+       {"a", "b_ignored", "c_panics", "d_both"},
        {false, true, false, true}},
-      {"include clears marks", IgnoredMode::include, false,
-       {"a", "b_ignored", "c_panics", "d_both"}, {false, false, false, false}},
-      {"only keeps marked, cleared", IgnoredMode::only, false, {"b_ignored", "d_both"},
+      {"include clears marks",
+       IgnoredMode::include,
+       false,
+       {"a", "b_ignored", "c_panics", "d_both"},
+       {false, false, false, false}},
+      {"only keeps marked, cleared",
+       IgnoredMode::only,
+       false,
+       {"b_ignored", "d_both"},
        {false, false}},
       {"exclude should panic", IgnoredMode::skip, true, {"a", "b_ignored"}, {false, true}},
       {"exclude then only", IgnoredMode::only, true, {"b_ignored"}, {false}},
@@ -221,7 +237,8 @@ TEST(ShuffleChecks, OrderDependsOnEveryNameAndItsAlignment) {
   bool names_matter = false;
   for (std::uint64_t seed = 0; seed < 64; ++seed) {
     auto plain = shuffled(seed, {"a", "b", "c"});
-    if (plain != shuffled(seed, {"a", "b", "c"}, NameAlignment::pad_right)) alignment_matters = true;
+    if (plain != shuffled(seed, {"a", "b", "c"}, NameAlignment::pad_right))
+      alignment_matters = true;
     auto renamed = shuffled(seed, {"a", "b", "x"});
     for (std::string& name : renamed) {
       if (name == "x") name = "c";

@@ -42,7 +42,7 @@ class FakeLauncher {
   ~FakeLauncher() { wait_for_threads(); }
 
   std::map<std::string, Script> scripts;  // by check name; unknown names pass at once
-  std::vector<LaunchCall> calls;           // main thread only
+  std::vector<LaunchCall> calls;          // main thread only
 
   Launcher launcher() {
     return [this](const RunOptions&, bool force_ignore, std::size_t id, const TestCase& test_case,
@@ -96,16 +96,16 @@ class FakeLauncher {
       std::lock_guard<std::mutex> guard(live_->lock);
       ++live_->running;
     }
-    std::thread thread([script, record = std::move(record), channel = std::move(channel),
-                        live = live_]() mutable {
-      if (script.release.valid()) script.release.wait_for(std::chrono::seconds(5));
-      std::this_thread::sleep_for(script.run_time);
-      channel->send(std::move(record));
-      channel.reset();
-      std::lock_guard<std::mutex> guard(live->lock);
-      --live->running;
-      live->ended.notify_all();
-    });
+    std::thread thread(
+        [script, record = std::move(record), channel = std::move(channel), live = live_]() mutable {
+          if (script.release.valid()) script.release.wait_for(std::chrono::seconds(5));
+          std::this_thread::sleep_for(script.run_time);
+          channel->send(std::move(record));
+          channel.reset();
+          std::lock_guard<std::mutex> guard(live->lock);
+          --live->running;
+          live->ended.notify_all();
+        });
     return std::make_unique<FakeThread>(std::move(thread), script.panics_after_sending);
   }
 
@@ -114,12 +114,18 @@ class FakeLauncher {
 
 inline std::string outcome_name(const TestOutcome& outcome) {
   switch (outcome.kind) {
-    case TestOutcome::Kind::passed: return "passed";
-    case TestOutcome::Kind::failed: return "failed";
-    case TestOutcome::Kind::failed_with_message: return "failed: " + outcome.message;
-    case TestOutcome::Kind::ignored: return "ignored";
-    case TestOutcome::Kind::measured: return "measured";
-    case TestOutcome::Kind::time_limit_exceeded: return "time limit exceeded";
+    case TestOutcome::Kind::passed:
+      return "passed";
+    case TestOutcome::Kind::failed:
+      return "failed";
+    case TestOutcome::Kind::failed_with_message:
+      return "failed: " + outcome.message;
+    case TestOutcome::Kind::ignored:
+      return "ignored";
+    case TestOutcome::Kind::measured:
+      return "measured";
+    case TestOutcome::Kind::time_limit_exceeded:
+      return "time limit exceeded";
   }
   return "?";
 }
@@ -144,10 +150,8 @@ inline std::string describe(const RunEvent& event) {
 }
 
 inline TestCase check_named(std::string name, CaseDescriptor attributes = {}) {
-  return make_dynamic_case(std::move(name), TestBody::dynamic_check([] {
-                             return CheckResult::success();
-                           }),
-                           attributes);
+  return make_dynamic_case(
+      std::move(name), TestBody::dynamic_check([] { return CheckResult::success(); }), attributes);
 }
 
 }  // namespace runner::testing

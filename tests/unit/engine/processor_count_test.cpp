@@ -16,15 +16,9 @@ namespace fs = std::filesystem;
 
 TEST(CpuMax, QuotaOverPeriodRoundedDownAtLeastOne) {
   const std::pair<const char*, std::optional<std::size_t>> table[] = {
-      {"max 100000\n", std::nullopt},
-      {"200000 100000\n", 2},
-      {"150000 100000", 1},
-      {"50000 100000\n", 1},
-      {"400000 50000\n", 8},
-      {"", std::nullopt},
-      {"max", std::nullopt},
-      {"abc 100000", std::nullopt},
-      {"100000 0", std::nullopt},
+      {"max 100000\n", std::nullopt}, {"200000 100000\n", 2},       {"150000 100000", 1},
+      {"50000 100000\n", 1},          {"400000 50000\n", 8},        {"", std::nullopt},
+      {"max", std::nullopt},          {"abc 100000", std::nullopt}, {"100000 0", std::nullopt},
   };
   for (const auto& [text, expected] : table) {
     EXPECT_EQ(cpu_limit_from_cpu_max(text), expected) << '"' << text << '"';
@@ -78,8 +72,7 @@ TEST(CgroupCpuLimit, FindsTheQuotaOfTheGroupAndItsAncestors) {
         {"sys/fs/cgroup/work/job/cpu.max", "max 100000\n"}},
        std::nullopt},
       {"v2, mount showing only part of the hierarchy",
-       {{"proc/self/mountinfo",
-         "31 22 0:28 /outer /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"},
+       {{"proc/self/mountinfo", "31 22 0:28 /outer /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"},
         {"proc/self/cgroup", "0::/outer/inner\n"},
         {"sys/fs/cgroup/inner/cpu.max", "200000 100000\n"}},
        2},
@@ -97,7 +90,8 @@ TEST(CgroupCpuLimit, FindsTheQuotaOfTheGroupAndItsAncestors) {
         {"sys/fs/cgroup/cpu/cpu.cfs_quota_us", "-1\n"},
         {"sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}},
        std::nullopt},
-      {"nothing mounted", {{"proc/self/mountinfo", ""}, {"proc/self/cgroup", "0::/\n"}},
+      {"nothing mounted",
+       {{"proc/self/mountinfo", ""}, {"proc/self/cgroup", "0::/\n"}},
        std::nullopt},
   };
   for (const Case& c : table) {

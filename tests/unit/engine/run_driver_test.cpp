@@ -73,12 +73,18 @@ class RecordingWriter final : public ReportWriter {
     return record("result " + std::string(d.name) + " " + outcome_name(outcome));
   }
   IoValue<bool> on_run_finish(const RunTally& t) override {
-    final = Final{t.total,   t.passed,
-                  t.failed,  t.ignored,
-                  t.filtered_out, t.measured,
-                  t.run_time.has_value(), t.show_output,
-                  entries(t.successes), entries(t.failures),
-                  entries(t.ignores), entries(t.time_failures)};
+    final = Final{t.total,
+                  t.passed,
+                  t.failed,
+                  t.ignored,
+                  t.filtered_out,
+                  t.measured,
+                  t.run_time.has_value(),
+                  t.show_output,
+                  entries(t.successes),
+                  entries(t.failures),
+                  entries(t.ignores),
+                  entries(t.time_failures)};
     IoResult r = record("run_finish");
     if (!r.ok()) return r.error();
     return t.failed == 0;
@@ -105,11 +111,15 @@ struct MixedRun {
     ignored.ignore_message = "too slow";
     CaseDescriptor ignored_plain;
     ignored_plain.ignore = true;
-    cases = {check_named("a_pass"),         check_named("b_fail"),
-             check_named("c_fail_message"), check_named("d_ignored", ignored),
-             check_named("e_ignored_plain", ignored_plain), check_named("f_too_long"),
+    cases = {check_named("a_pass"),
+             check_named("b_fail"),
+             check_named("c_fail_message"),
+             check_named("d_ignored", ignored),
+             check_named("e_ignored_plain", ignored_plain),
+             check_named("f_too_long"),
              check_named("g_skipped")};
-    fake.scripts["a_pass"] = Script{.output = "hello\n", .exec_time = Duration::from_nanos(12'300'000)};
+    fake.scripts["a_pass"] =
+        Script{.output = "hello\n", .exec_time = Duration::from_nanos(12'300'000)};
     fake.scripts["b_fail"] = Script{.outcome = TestOutcome::failed(), .output = "panic report\n"};
     fake.scripts["c_fail_message"] = Script{.outcome = TestOutcome::failed_with("boom"),
                                             .output = "printed\n",
@@ -128,16 +138,14 @@ TEST(RunWithWriter, ReportsEveryEventAndKeepsTheTally) {
   IoValue<bool> result = run_with_writer(run.options, run.cases, writer, run.fake.launcher());
   ASSERT_TRUE(result.ok());
   EXPECT_FALSE(result.value());
-  EXPECT_EQ(writer.calls,
-            (std::vector<std::string>{
-                "run_start 6",
-                "test_start a_pass", "result a_pass passed",
-                "test_start b_fail", "result b_fail failed",
-                "test_start c_fail_message", "result c_fail_message failed: boom",
-                "test_start d_ignored", "result d_ignored ignored",
-                "test_start e_ignored_plain", "result e_ignored_plain ignored",
-                "test_start f_too_long", "result f_too_long time limit exceeded",
-                "run_finish"}));
+  EXPECT_EQ(
+      writer.calls,
+      (std::vector<std::string>{
+          "run_start 6", "test_start a_pass", "result a_pass passed", "test_start b_fail",
+          "result b_fail failed", "test_start c_fail_message", "result c_fail_message failed: boom",
+          "test_start d_ignored", "result d_ignored ignored", "test_start e_ignored_plain",
+          "result e_ignored_plain ignored", "test_start f_too_long",
+          "result f_too_long time limit exceeded", "run_finish"}));
   // Each result is shown before it is counted, and with the output as captured.
   EXPECT_EQ(writer.counted_at_result, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(writer.outputs_at_result[2], "printed\n");
@@ -278,11 +286,8 @@ TEST(VerifyTally, MismatchPanicsUnlessFailFast) {
     bool fail_fast, panics;
   };
   const TallyCase table[] = {
-      {4, 1, 1, 1, 1, false, false},
-      {0, 0, 0, 0, 0, false, false},
-      {4, 1, 1, 1, 0, false, true},
-      {2, 1, 1, 1, 0, false, true},
-      {4, 1, 1, 0, 0, true, false},
+      {4, 1, 1, 1, 1, false, false}, {0, 0, 0, 0, 0, false, false}, {4, 1, 1, 1, 0, false, true},
+      {2, 1, 1, 1, 0, false, true},  {4, 1, 1, 0, 0, true, false},
   };
   for (const TallyCase& c : table) {
     RunTally tally;

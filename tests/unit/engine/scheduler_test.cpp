@@ -71,10 +71,9 @@ TEST(Schedule, TwoThreadsReportInCompletionOrder) {
   };
   std::vector<TestCase> cases{check_named("a"), check_named("b"), check_named("c")};
   ASSERT_TRUE(schedule(with_threads(2), cases, recorder.handler(), fake.launcher(), 60s).ok());
-  EXPECT_EQ(recorder.lines,
-            (std::vector<std::string>{"filtered_out 0", "filtered 3", "started a", "started b",
-                                      "finished b passed", "started c", "finished a passed",
-                                      "finished c passed"}));
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"filtered_out 0", "filtered 3", "started a",
+                                                      "started b", "finished b passed", "started c",
+                                                      "finished a passed", "finished c passed"}));
 }
 
 TEST(Schedule, PreparationNumbersSelectedCasesBeforeShuffling) {
@@ -182,8 +181,8 @@ TEST(Schedule, IgnoredCheckInParallelIsNeverWarned) {
   ASSERT_TRUE(schedule(with_threads(2), cases, recorder.handler(), fake.launcher(), 50ms).ok());
   EXPECT_EQ(recorder.lines,
             (std::vector<std::string>{"filtered_out 0", "filtered 2", "started skipped",
-                                      "started slow", "finished skipped ignored",
-                                      "timed_out slow", "finished slow passed"}));
+                                      "started slow", "finished skipped ignored", "timed_out slow",
+                                      "finished slow passed"}));
 }
 
 TEST(Schedule, FailFastStopsOnFailuresOnly) {
@@ -248,7 +247,8 @@ TEST(Schedule, HandlerErrorEndsTheRunAtOnce) {
     };
     std::vector<TestCase> cases{check_named("a"), check_named("b"), check_named("c")};
     const auto start = std::chrono::steady_clock::now();
-    IoResult result = schedule(with_threads(threads), cases, recorder.handler(), fake.launcher(), 60s);
+    IoResult result =
+        schedule(with_threads(threads), cases, recorder.handler(), fake.launcher(), 60s);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message(), "gone");
@@ -300,13 +300,20 @@ TEST(Schedule, BenchmarksRunAfterChecksWhenMeasured) {
   };
   const BenchCase table[] = {
       // Not measured: benchmarks run once as checks, in selection order.
-      {true, false, {"started bench_first", "started check", "started bench_second"},
-       {false, false, false}, {NameAlignment::none, NameAlignment::none, NameAlignment::none}},
+      {true,
+       false,
+       {"started bench_first", "started check", "started bench_second"},
+       {false, false, false},
+       {NameAlignment::none, NameAlignment::none, NameAlignment::none}},
       // Measured: checks first, then benchmarks, which are never force-ignored.
-      {true, true, {"started check", "started bench_first", "started bench_second"},
+      {true,
+       true,
+       {"started check", "started bench_first", "started bench_second"},
        {false, false, false},
        {NameAlignment::none, NameAlignment::pad_right, NameAlignment::pad_right}},
-      {false, true, {"started check", "started bench_first", "started bench_second"},
+      {false,
+       true,
+       {"started check", "started bench_first", "started bench_second"},
        {true, false, false},
        {NameAlignment::none, NameAlignment::pad_right, NameAlignment::pad_right}},
   };
@@ -342,10 +349,10 @@ TEST(Schedule, FailFastSkipsTheBenchmarkPass) {
   RunOptions options = with_threads(1);
   options.fail_fast = true;
   options.include_benchmarks = true;
-  std::vector<TestCase> cases{
-      check_named("check"),
-      make_dynamic_case("bench",
-                        TestBody::dynamic_bench([](Bencher&) { return CheckResult::success(); }))};
+  std::vector<TestCase> cases{check_named("check"),
+                              make_dynamic_case("bench", TestBody::dynamic_bench([](Bencher&) {
+                                                  return CheckResult::success();
+                                                }))};
   ASSERT_TRUE(schedule(options, cases, recorder.handler(), fake.launcher(), 60s).ok());
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"filtered_out 0", "filtered 2",
                                                       "started check", "finished check failed"}));
