@@ -61,12 +61,16 @@ TEST(Schedule, OneThreadRunsChecksInOrderWithoutWarnings) {
 }
 
 TEST(Schedule, TwoThreadsReportInCompletionOrder) {
+  // b finishes first; a is let go when b is reported, c only when a is reported.
   FakeLauncher fake;
   std::promise<void> release_a;
+  std::promise<void> release_c;
   fake.scripts["a"] = Script{.release = release_a.get_future().share()};
+  fake.scripts["c"] = Script{.release = release_c.get_future().share()};
   Recorder recorder;
   recorder.react = [&](const RunEvent& event) {
     if (is_finished(event, "b")) release_a.set_value();
+    if (is_finished(event, "a")) release_c.set_value();
     return IoResult();
   };
   std::vector<TestCase> cases{check_named("a"), check_named("b"), check_named("c")};
