@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,5 +18,9 @@ std::vector<TestCase> benchmarks_as_checks(std::vector<TestCase> cases);
 
 // Reorders checks from a seed: the same seed over the same names gives the same order.
 void shuffle_checks(std::uint64_t seed, std::vector<TestCase>& checks);
+
+// The order shuffle_checks would produce, as positions into `checks`: element i is the position
+// of the case that ends up at i. For callers that keep data beside each case.
+std::vector<std::size_t> shuffle_order(std::uint64_t seed, const std::vector<TestCase>& checks);
 
 }  // namespace runner

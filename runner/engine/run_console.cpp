@@ -1,8 +1,24 @@
-// TEMPORARY placeholder until the run driver lands.
 #include "engine/run_console.h"
 
+#include "engine/launch.h"
+#include "engine/run_driver.h"
+#include "engine/scheduler.h"
+#include "report/console_output.h"
+#include "report/writers.h"
+
 namespace runner {
-IoValue<bool> run_console(const RunOptions&, const std::vector<TestCase>&) {
-  return IoError::custom("unsupported", "running is not built yet");
+
+IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases) {
+  // The thread count is decided here, before anything is written: a bad TEST_THREADS stops the
+  // process without a partial report.
+  WriterSettings settings;
+  settings.name_width = name_width(cases);
+  settings.colour_enabled = colour_in_use(options);
+  settings.parallel = thread_count(options) >= 2;
+  settings.time_limits = options.time_limits;
+  std::unique_ptr<ReportWriter> writer =
+      make_run_writer(options.format, open_console_output(), settings);
+  return run_with_writer(options, cases, *writer, Launcher(&launch_check), kWarningTime);
 }
+
 }  // namespace runner

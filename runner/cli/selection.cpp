@@ -1,0 +1,100 @@
+#include "cli/selection.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/siphash.h"
+
+namespace runner {
+namespace {
+
+bool matches(std::string_view pattern, std::string_view name, bool exact) {
+  if (exact) return name == pattern;
+  return name.find(pattern) != std::string_view::npos;
+}
+
+bool any_matches(const std::vector<std::string>& patterns, std::string_view name, bool exact) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&](const std::string& pattern) { return matches(pattern, name, exact); });
+}
+
+bool keep(const RunOptions& options, const CaseDescriptor& descriptor) {
+  if (!options.filters.empty() && !any_matches(options.filters, descriptor.name, options.exact)) {
+    return false;
+  }
+  if (!options.skip.empty() && any_matches(options.skip, descriptor.name, options.exact)) {
+    return false;
+  }
+  if (options.exclude_should_panic &&
+      descriptor.panic_expectation.kind != PanicExpectation::Kind::none) {
+    return false;
+  }
+  if (options.ignored_mode == IgnoredMode::only && !descriptor.ignore) return false;
+  return true;
+}
+
+void append_u64(std::string& bytes, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+std::uint64_t names_hash(const std::vector<TestCase>& checks) {
+  std::string bytes;
+  append_u64(bytes, checks.size());
+  for (const TestCase& check : checks) {
+    append_u64(bytes, 2);
+    bytes.append(check.descriptor.name);
+    bytes.push_back(static_cast<char>(0xff));
+    append_u64(bytes, check.descriptor.alignment == NameAlignment::pad_right ? 1 : 0);
+  }
+  return siphash13(bytes);
+}
+
+}  // namespace
+
+std::vector<TestCase> select_cases(const RunOptions& options, std::vector<TestCase> cases) {
+  std::vector<TestCase> selected;
+  selected.reserve(cases.size());
+  for (TestCase& test_case : cases) {
+    if (!keep(options, test_case.descriptor)) continue;
+    // In both "include" and "only" modes the kept cases run, so none stays marked ignored.
+    if (options.ignored_mode != IgnoredMode::skip) test_case.descriptor.ignore = false;
+    selected.push_back(std::move(test_case));
+  }
+  return selected;
+}
+
+std::vector<TestCase> benchmarks_as_checks(std::vector<TestCase> cases) {
+  for (TestCase& test_case : cases) test_case.body = test_case.body.as_check();
+  return cases;
+}
+
+std::vector<std::size_t> shuffle_order(std::uint64_t seed, const std::vector<TestCase>& checks) {
+  const std::size_t n = checks.size();
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (n == 0) return order;
+  const std::uint64_t hash = names_hash(checks);
+  std::uint64_t state = seed;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string block;
+    append_u64(block, state);
+    append_u64(block, hash);
+    state = siphash13(block);
+    const std::size_t j = i + static_cast<std::size_t>(state % (n - i));
+    std::swap(order[i], order[j]);
+  }
+  return order;
+}
+
+void shuffle_checks(std::uint64_t seed, std::vector<TestCase>& checks) {
+  const std::vector<std::size_t> order = shuffle_order(seed, checks);
+  std::vector<TestCase> shuffled;
+  shuffled.reserve(checks.size());
+  for (std::size_t position : order) shuffled.push_back(std::move(checks[position]));
+  checks = std::move(shuffled);
+}
+
+}  // namespace runner

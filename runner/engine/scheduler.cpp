@@ -1,0 +1,229 @@
+#include "engine/scheduler.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "cli/selection.h"
+#include "runner/panic.h"
+
+namespace runner {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct DeadlineEntry {
+  std::size_t id = 0;
+  CaseDescriptor descriptor;
+  Clock::time_point deadline;
+};
+
+// The selected cases with their identifiers, split into checks and measured benchmarks.
+struct Plan {
+  std::vector<TestCase> checks;
+  std::vector<std::size_t> check_ids;
+  std::vector<TestCase> benchmarks;
+  std::vector<std::size_t> benchmark_ids;
+  std::size_t selected = 0;
+};
+
+Plan make_plan(const RunOptions& options, const std::vector<TestCase>& cases) {
+  std::vector<TestCase> selected = select_cases(options, cases);
+  if (!options.include_benchmarks) selected = benchmarks_as_checks(std::move(selected));
+  Plan plan;
+  plan.selected = selected.size();
+  for (std::size_t id = 0; id < selected.size(); ++id) {
+    TestCase& test_case = selected[id];
+    const bool benchmark = test_case.body.is_benchmark();
+    test_case.descriptor.alignment = benchmark ? NameAlignment::pad_right : NameAlignment::none;
+    if (benchmark) {
+      plan.benchmarks.push_back(std::move(test_case));
+      plan.benchmark_ids.push_back(id);
+    } else {
+      plan.checks.push_back(std::move(test_case));
+      plan.check_ids.push_back(id);
+    }
+  }
+  return plan;
+}
+
+std::optional<std::uint64_t> choose_seed(const RunOptions& options) {
+  if (options.shuffle_seed) return options.shuffle_seed;
+  if (!options.shuffle) return std::nullopt;
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  if (since_epoch.count() < 0) {
+    panic("Failed to get system time: the clock is set before the Unix epoch");
+  }
+  return static_cast<std::uint64_t>(since_epoch.count());
+}
+
+void shuffle_plan(std::uint64_t seed, Plan& plan) {
+  const std::vector<std::size_t> order = shuffle_order(seed, plan.checks);
+  std::vector<TestCase> checks;
+  std::vector<std::size_t> ids;
+  for (std::size_t position : order) {
+    checks.push_back(std::move(plan.checks[position]));
+    ids.push_back(plan.check_ids[position]);
+  }
+  plan.checks = std::move(checks);
+  plan.check_ids = std::move(ids);
+}
+
+// `now + wait`, or the largest instant when that cannot be represented.
+Clock::time_point deadline_after(Clock::time_point now, std::chrono::milliseconds wait) {
+  const auto room =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+  if (wait >= room) return Clock::time_point::max();
+  return now + wait;
+}
+
+bool stops_run(const RunOptions& options, const TestOutcome& outcome) {
+  return options.fail_fast && outcome.is_failure();
+}
+
+class Scheduler {
+ public:
+  Scheduler(const RunOptions& options, const EventHandler& handle_event, const Launcher& launch,
+            std::chrono::milliseconds warning_time)
+      : options_(options),
+        handle_event_(handle_event),
+        launch_(launch),
+        warning_time_(warning_time),
+        child_process_(options.run_in_child_processes && !options.force_run_in_process) {}
+
+  // Whatever is still running when the scheduler ends is left to run on unobserved.
+  ~Scheduler() { abandon_running(); }
+
+  IoResult run(const std::vector<TestCase>& cases) {
+    Plan plan = make_plan(options_, cases);
+    RUNNER_TRY(emit(FilteredOutEvent{cases.size() - plan.selected}));
+    const std::optional<std::uint64_t> seed = choose_seed(options_);
+    RUNNER_TRY(emit(FilteredEvent{plan.selected, seed}));
+    const std::size_t threads = thread_count(options_);
+    if (seed) shuffle_plan(*seed, plan);
+
+    const bool force_ignore = !options_.include_tests;
+    IoValue<bool> finished = threads == 1 ? run_one_at_a_time(plan, force_ignore)
+                                          : run_in_parallel(plan, force_ignore, threads);
+    if (!finished.ok()) return finished.error();
+    if (!finished.value()) return {};  // stopped early
+
+    if (options_.include_benchmarks) {
+      for (std::size_t i = 0; i < plan.benchmarks.size(); ++i) {
+        RUNNER_TRY(emit(StartedEvent{plan.benchmarks[i].descriptor}));
+        launch(plan.benchmark_ids[i], plan.benchmarks[i], false);
+        RUNNER_TRY(emit(FinishedEvent{collect(channel_->receive())}));
+      }
+    }
+    return {};
+  }
+
+ private:
+  // True when every check was reported, false after an early stop.
+  IoValue<bool> run_one_at_a_time(const Plan& plan, bool force_ignore) {
+    for (std::size_t i = 0; i < plan.checks.size(); ++i) {
+      RUNNER_TRY(emit(StartedEvent{plan.checks[i].descriptor}));
+      launch(plan.check_ids[i], plan.checks[i], force_ignore);
+      FinishedTest record = collect(channel_->receive());
+      const bool stop = stops_run(options_, record.outcome);
+      RUNNER_TRY(emit(FinishedEvent{std::move(record)}));
+      if (stop) return false;
+    }
+    return true;
+  }
+
+  IoValue<bool> run_in_parallel(const Plan& plan, bool force_ignore, std::size_t threads) {
+    std::deque<DeadlineEntry> deadlines;
+    std::size_t next = 0;
+    // The running set holds exactly the started checks whose record has not been received.
+    while (!running_.empty() || next < plan.checks.size()) {
+      while (running_.size() < threads && next < plan.checks.size()) {
+        const TestCase& check = plan.checks[next];
+        const std::size_t id = plan.check_ids[next];
+        ++next;
+        const Clock::time_point deadline = deadline_after(Clock::now(), warning_time_);
+        RUNNER_TRY(emit(StartedEvent{check.descriptor}));
+        launch(id, check, force_ignore);
+        deadlines.push_back(DeadlineEntry{id, check.descriptor, deadline});
+      }
+
+      std::optional<FinishedTest> record;
+      while (!record) {
+        if (deadlines.empty() || deadlines.front().deadline == Clock::time_point::max()) {
+          record = channel_->receive();
+          break;
+        }
+        // Deadlines grow in start order, so the front one is the next to pass.
+        record = channel_->receive_until(deadlines.front().deadline);
+        const Clock::time_point now = Clock::now();
+        while (!deadlines.empty() && deadlines.front().deadline <= now) {
+          DeadlineEntry entry = std::move(deadlines.front());
+          deadlines.pop_front();
+          if (running_.count(entry.id) != 0) {
+            RUNNER_TRY(emit(TimedOutEvent{std::move(entry.descriptor)}));
+          }
+        }
+      }
+
+      FinishedTest collected = collect(std::move(*record));
+      const bool stop = stops_run(options_, collected.outcome);
+      RUNNER_TRY(emit(FinishedEvent{std::move(collected)}));
+      if (stop) return false;
+    }
+    return true;
+  }
+
+  void launch(std::size_t id, const TestCase& test_case, bool force_ignore) {
+    running_.emplace(id, launch_(options_, force_ignore, id, test_case, child_process_, channel_));
+  }
+
+  // Takes the record's check out of the running set and waits for its thread.
+  FinishedTest collect(FinishedTest record) {
+    auto entry = running_.find(record.id);
+    if (entry == running_.end()) return record;
+    std::unique_ptr<CheckThread> thread = std::move(entry->second);
+    running_.erase(entry);
+    if (thread && thread->join() && record.outcome.kind == TestOutcome::Kind::passed) {
+      record.outcome = TestOutcome::failed_with("panicked after reporting success");
+    }
+    return record;
+  }
+
+  // A handler error ends the run: later records are refused, running checks are left alone.
+  IoResult emit(RunEvent event) {
+    IoResult result = handle_event_(std::move(event));
+    if (!result.ok()) channel_->close();
+    return result;
+  }
+
+  void abandon_running() {
+    for (auto& [id, thread] : running_) {
+      if (thread) thread->detach();
+    }
+    running_.clear();
+  }
+
+  const RunOptions& options_;
+  const EventHandler& handle_event_;
+  const Launcher& launch_;
+  const std::chrono::milliseconds warning_time_;
+  const bool child_process_;
+  // Shared with every started check, so a check left running after an early stop can still
+  // send its record after the scheduler is gone.
+  std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
+  std::map<std::size_t, std::unique_ptr<CheckThread>> running_;
+};
+
+}  // namespace
+
+IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
+                  const EventHandler& handle_event, const Launcher& launch,
+                  std::chrono::milliseconds warning_time) {
+  Scheduler scheduler(options, handle_event, launch, warning_time);
+  return scheduler.run(cases);
+}
+
+}  // namespace runner
