@@ -4,6 +4,8 @@
 #include "engine/run_driver.h"
 #include "engine/scheduler.h"
 #include "report/console_output.h"
+#include "report/file_sink.h"
+#include "report/tee_writer.h"
 #include "report/writers.h"
 
 namespace runner {
@@ -18,6 +20,15 @@ IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>
   settings.time_limits = options.time_limits;
   std::unique_ptr<ReportWriter> writer =
       make_run_writer(options.format, open_console_output(), settings);
+  if (options.xml_output_file) {
+    // A distributed test runner collects the JUnit document from this file, whatever the
+    // console shows.
+    IoValue<OutputFile> file = OutputFile::create(*options.xml_output_file);
+    if (!file.ok()) return file.error();
+    ConsoleOutput xml_output(std::make_shared<FileSink>(std::move(file.value())), nullptr);
+    writer = std::make_unique<TeeWriter>(
+        std::move(writer), make_run_writer(ReportFormat::junit, std::move(xml_output), settings));
+  }
   return run_with_writer(options, cases, *writer, Launcher(&launch_check), kWarningTime);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cli/selection.h"
+#include "cli/sharding.h"
 #include "runner/panic.h"
 
 namespace runner {
@@ -31,6 +32,8 @@ struct Plan {
 
 Plan make_plan(const RunOptions& options, const std::vector<TestCase>& cases) {
   std::vector<TestCase> selected = select_cases(options, cases);
+  // Other shards' cases count as filtered out here.
+  if (options.shard) selected = keep_shard(*options.shard, std::move(selected));
   if (!options.include_benchmarks) selected = benchmarks_as_checks(std::move(selected));
   Plan plan;
   plan.selected = selected.size();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/output_file.h"
+#include "report/console_output.h"
+
+namespace runner {
+
+// Report bytes written to a file instead of standard output.
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(OutputFile file) : file_(std::move(file)) {}
+  IoResult write(std::string_view bytes) override { return file_.write(bytes); }
+  IoResult flush() override { return {}; }
+
+ private:
+  OutputFile file_;
+};
+
+}  // namespace runner
