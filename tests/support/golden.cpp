@@ -17,6 +17,13 @@ std::string mask_times(const std::string& text) {
   s = std::regex_replace(s, check_time, "<<TIME>s>");
   s = std::regex_replace(s, json_time, "\"exec_time\": <TIME>");
   s = std::regex_replace(s, xml_time, " time=\"<TIME>\"");
+  // Thread identifiers in panic reports, and where this source tree happens to be checked out.
+  static const std::regex thread_id(R"(thread '([^']*)' \([0-9]+\) panicked)");
+  s = std::regex_replace(s, thread_id, "thread '$1' (<TID>) panicked");
+  const std::string root = SOURCE_ROOT;
+  for (std::size_t at = s.find(root); at != std::string::npos; at = s.find(root, at)) {
+    s.replace(at, root.size(), "<SRC>");
+  }
   return s;
 }
 

@@ -4,7 +4,7 @@
 
 namespace test_support {
 
-// Replaces run and check times ("finished in 0.01s", "<0.002s>", "exec_time": 0.0012,
+// Replaces thread ids, the source-tree path, and run and check times ("finished in 0.01s", "<0.002s>", "exec_time": 0.0012,
 // time="0.001") with fixed placeholders so that reports can be compared byte for byte.
 std::string mask_times(const std::string& text);
 
