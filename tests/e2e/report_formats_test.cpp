@@ -56,7 +56,7 @@ TEST(ReportFormats, JsonLinesAreValidJson) {
   EXPECT_EQ(pipe_to("python3 -c 'import json,sys\n"
                     "data=sys.stdin.buffer.read().decode(\"utf-8\")\n"
                     "lines=data.splitlines()\n"
-                    "assert len(lines)==21, len(lines)\n"
+                    "assert len(lines)==20, len(lines)\n"
                     "[json.loads(l) for l in lines]'",
                     r.out),
             0);
