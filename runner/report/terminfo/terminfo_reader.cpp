@@ -85,36 +85,42 @@ class Reader {
  public:
   explicit Reader(ByteSource& source) : source_(source) {}
 
-  // Reads up to `size` bytes; fewer only when the source ends.
-  IoValue<std::string> read_up_to(std::size_t size) {
-    std::string bytes(size, '\0');
+  // Fills `into` with up to `size` bytes; fewer only when the source ends.
+  IoValue<std::size_t> fill(char* into, std::size_t size) {
     std::size_t filled = 0;
     while (filled < size) {
-      auto n = source_.read_some(bytes.data() + filled, size - filled);
+      auto n = source_.read_some(into + filled, size - filled);
       if (!n) return n.error();
       if (n.value() == 0) break;
       filled += n.value();
     }
-    bytes.resize(filled);
+    return filled;
+  }
+
+  IoValue<std::string> read_up_to(std::size_t size) {
+    std::string bytes(size, '\0');
+    auto filled = fill(bytes.data(), size);
+    if (!filled) return filled.error();
+    bytes.resize(filled.value());
     return bytes;
   }
 
   IoValue<std::uint8_t> read_byte() {
-    auto bytes = read_up_to(1);
-    if (!bytes) return bytes.error();
-    if (bytes.value().empty()) return early_end("end of file");
-    return static_cast<std::uint8_t>(bytes.value()[0]);
+    char byte;
+    auto filled = fill(&byte, 1);
+    if (!filled) return filled.error();
+    if (filled.value() == 0) return early_end("end of file");
+    return static_cast<std::uint8_t>(byte);
   }
 
   // A little-endian field of 2 or 4 bytes.
   IoValue<std::uint32_t> read_field(std::size_t width) {
-    auto bytes = read_up_to(width);
-    if (!bytes) return bytes.error();
-    if (bytes.value().size() < width) return early_end("failed to fill whole buffer");
+    unsigned char bytes[4];
+    auto filled = fill(reinterpret_cast<char*>(bytes), width);
+    if (!filled) return filled.error();
+    if (filled.value() < width) return early_end("failed to fill whole buffer");
     std::uint32_t value = 0;
-    for (std::size_t i = width; i-- > 0;) {
-      value = (value << 8) | static_cast<std::uint8_t>(bytes.value()[i]);
-    }
+    for (std::size_t i = width; i-- > 0;) value = (value << 8) | bytes[i];
     return value;
   }
 
