@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace runner {
+
+// The bytes a parameterized capability expands to, or the text of the error that stopped it.
+struct Expansion {
+  std::string bytes;
+  std::optional<std::string> error;
+
+  bool ok() const { return !error.has_value(); }
+};
+
+// Runs the capability's stack machine (numbers only) with up to nine parameters; parameters
+// beyond the ninth are ignored and missing ones are 0. Every expansion starts from fresh
+// variables, so nothing carries over between calls.
+Expansion expand_capability(std::string_view capability, std::span<const std::int32_t> parameters);
+
+}  // namespace runner

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/io_error.h"
+#include "report/terminfo/terminal_description.h"
+
+namespace runner {
+
+// Reads a compiled terminal description (both the 16-bit and the 32-bit number form) from the
+// file at `path`, through an 8192-byte buffer. Malformed contents give an error of kind
+// "invalid_data" (or "unexpected_eof" when the file ends early), never a read out of bounds.
+IoValue<TerminalDescription> read_terminal_description(const std::string& path);
+
+// The same reading applied to bytes already in memory.
+IoValue<TerminalDescription> parse_terminal_description(std::string_view bytes);
+
+}  // namespace runner
