@@ -7,7 +7,8 @@
 namespace runner {
 namespace {
 
-CheckResult run_body(const TestBody& body, Bencher& bencher) {
+// Always inlined, so that its frame is the entry point's own and a brief backtrace stops there.
+[[gnu::always_inline]] inline CheckResult run_body(const TestBody& body, Bencher& bencher) {
   switch (body.kind()) {
     case TestBody::Kind::static_check:
       return body.check_function()();
