@@ -61,7 +61,8 @@ int add_position(void* data, std::uintptr_t, const char* file, int line, const c
   return 0;
 }
 
-void add_symbol_start(void* data, std::uintptr_t, const char*, std::uintptr_t start, std::uintptr_t) {
+void add_symbol_start(void* data, std::uintptr_t, const char*, std::uintptr_t start,
+                      std::uintptr_t) {
   *static_cast<std::uintptr_t*>(data) = start;
 }
 
@@ -161,7 +162,8 @@ std::string format_backtrace(const std::vector<StackFrame>& frames, BacktraceSty
   }
   std::size_t limit = std::min(frames.size(), kBriefFrameLimit);
   bool has_panic_entry = false;
-  for (std::size_t i = 0; i < limit; ++i) has_panic_entry |= frames[i].role == FrameRole::panic_entry;
+  for (std::size_t i = 0; i < limit; ++i)
+    has_panic_entry |= frames[i].role == FrameRole::panic_entry;
   // Frames inward of the panic machinery are dropped silently; a run of frames left out
   // between two shown stretches (a check entry followed by another panic entry) is counted.
   bool showing = !has_panic_entry;
@@ -187,7 +189,8 @@ std::string format_backtrace(const std::vector<StackFrame>& frames, BacktraceSty
     }
     append_entry(out, shown++, frame);
   }
-  out += "note: Some details are omitted, run with `TEST_BACKTRACE=full` for a verbose backtrace.\n";
+  out +=
+      "note: Some details are omitted, run with `TEST_BACKTRACE=full` for a verbose backtrace.\n";
   return out;
 }
 

@@ -98,7 +98,11 @@ void install_capturing_streams() {
   });
 }
 
-void print(std::string_view text) { write_captured_or(STDOUT_FILENO, text); }
-void eprint(std::string_view text) { write_captured_or(STDERR_FILENO, text); }
+void print(std::string_view text) {
+  write_captured_or(STDOUT_FILENO, text);
+}
+void eprint(std::string_view text) {
+  write_captured_or(STDERR_FILENO, text);
+}
 
 }  // namespace runner

@@ -27,6 +27,8 @@ void install_capture_guards() {
   // The thread start guard needs no installing: new threads always take their parent's buffer.
 }
 
-void remove_capture_guards() { reset_panic_hook(); }
+void remove_capture_guards() {
+  reset_panic_hook();
+}
 
 }  // namespace runner

@@ -12,8 +12,8 @@ std::string not_panicked_message(const CaseDescriptor& descriptor) {
   if (!descriptor.source_file.empty()) {
     message += " at ";
     message += descriptor.source_file;
-    message += ":" + std::to_string(descriptor.start_line) + ":" +
-               std::to_string(descriptor.start_column);
+    message +=
+        ":" + std::to_string(descriptor.start_line) + ":" + std::to_string(descriptor.start_column);
   }
   return message;
 }
@@ -32,10 +32,9 @@ TestOutcome judge_expectation(const CaseDescriptor& descriptor, const PanicPaylo
   if (payload == nullptr) return TestOutcome::failed_with(not_panicked_message(descriptor));
   if (!payload->is_text()) {
     // The type identity is shown as the C++ expression that would name it.
-    return TestOutcome::failed_with("expected panic with string value,\n found non-string value: `" +
-                                    std::string("typeid(") + payload->type_name() +
-                                    ")`\n     expected substring: " +
-                                    debug_text(expected.message));
+    return TestOutcome::failed_with(
+        "expected panic with string value,\n found non-string value: `" + std::string("typeid(") +
+        payload->type_name() + ")`\n     expected substring: " + debug_text(expected.message));
   }
   if (payload->message().find(expected.message) != std::string::npos) return TestOutcome::passed();
   return TestOutcome::failed_with("panic did not contain expected string\n      panic message: " +

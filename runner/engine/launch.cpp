@@ -124,8 +124,8 @@ BenchSamples summarise(const Bencher& bencher) {
   if (samples.empty()) return figures;
   std::sort(samples.begin(), samples.end());
   std::size_t middle = samples.size() / 2;
-  figures.median = samples.size() % 2 == 1 ? samples[middle]
-                                           : (samples[middle - 1] + samples[middle]) / 2;
+  figures.median =
+      samples.size() % 2 == 1 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
   figures.deviation = samples.back() - samples.front();
   for (double sample : samples) figures.total += sample;
   if (bencher.bytes() != 0 && figures.median > 0) {
@@ -144,8 +144,7 @@ void measure_benchmark(std::size_t id, const TestCase& test_case, CompletionChan
                              static_cast<std::uint32_t>(descriptor.start_column)};
   Bencher bencher(Bencher::Mode::measure);
   std::optional<PanicPayload> failure = call_check_body(test_case.body, bencher, declared_at);
-  TestOutcome outcome =
-      failure ? TestOutcome::failed() : TestOutcome::measured(summarise(bencher));
+  TestOutcome outcome = failure ? TestOutcome::failed() : TestOutcome::measured(summarise(bencher));
   channel.send(FinishedTest{id, descriptor, std::move(outcome), std::nullopt, std::string()});
 }
 

@@ -1,3 +1,5 @@
+#include "runner/panic.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <memory>
 
 #include "engine/panic_report.h"
-#include "runner/panic.h"
 
 namespace runner {
 namespace {
@@ -100,6 +101,8 @@ void panic(std::string message, SourceLocation location) {
   return payload;
 }
 
-void install_terminate_report() { std::set_terminate(report_terminate); }
+void install_terminate_report() {
+  std::set_terminate(report_terminate);
+}
 
 }  // namespace runner

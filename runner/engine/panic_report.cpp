@@ -151,7 +151,9 @@ PanicHook set_panic_hook(PanicHook hook) {
   return previous;
 }
 
-void reset_panic_hook() { set_panic_hook(default_panic_hook); }
+void reset_panic_hook() {
+  set_panic_hook(default_panic_hook);
+}
 
 void run_panic_hook(const PanicInfo& info) {
   PanicHook hook;

@@ -28,7 +28,9 @@ struct GuardArea {
 thread_local GuardArea guard_area;
 thread_local bool prepared = false;
 
-std::size_t page_size() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+std::size_t page_size() {
+  return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 // Frees the alternate stack when the thread ends.
 class AltStack {

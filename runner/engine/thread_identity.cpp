@@ -11,7 +11,9 @@ thread_local std::string_view check_thread_name;
 
 }  // namespace
 
-void set_check_thread_name(std::string_view name) { check_thread_name = name; }
+void set_check_thread_name(std::string_view name) {
+  check_thread_name = name;
+}
 
 std::string_view current_thread_name() {
   if (!check_thread_name.empty()) return check_thread_name;
@@ -19,6 +21,8 @@ std::string_view current_thread_name() {
   return "<unnamed>";
 }
 
-long current_thread_id() { return static_cast<long>(syscall(SYS_gettid)); }
+long current_thread_id() {
+  return static_cast<long>(syscall(SYS_gettid));
+}
 
 }  // namespace runner

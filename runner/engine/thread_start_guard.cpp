@@ -54,8 +54,8 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
                               void* (*routine)(void*), void* argument) {
   runner::CreateFunction create = runner::next_create();
   if (create == nullptr) return EAGAIN;
-  auto* record = new (std::nothrow)
-      runner::StartRecord{routine, argument, runner::current_capture()};
+  auto* record =
+      new (std::nothrow) runner::StartRecord{routine, argument, runner::current_capture()};
   if (record == nullptr) return EAGAIN;
   int result = create(thread, attributes, runner::start_guarded_thread, record);
   if (result != 0) delete record;

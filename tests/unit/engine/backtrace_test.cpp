@@ -76,10 +76,14 @@ TEST(FormatBacktrace, BriefShowsTheCheckFramesOnly) {
 
   // A second panic machinery entry outward of a check entry: the frames between are counted.
   std::vector<StackFrame> nested = {
-      frame("inner", FrameRole::panic_entry), frame("a"),
-      frame("entry", FrameRole::check_entry), frame("x"),
-      frame("y"),                             frame("outer", FrameRole::panic_entry),
-      frame("b"),                             frame("entry", FrameRole::check_entry),
+      frame("inner", FrameRole::panic_entry),
+      frame("a"),
+      frame("entry", FrameRole::check_entry),
+      frame("x"),
+      frame("y"),
+      frame("outer", FrameRole::panic_entry),
+      frame("b"),
+      frame("entry", FrameRole::check_entry),
       frame("z"),
   };
   EXPECT_EQ(format_backtrace(nested, BacktraceStyle::brief),
@@ -99,7 +103,9 @@ TEST(FormatBacktrace, BriefShowsTheCheckFramesOnly) {
 }  // namespace
 
 namespace backtrace_probe {
-[[gnu::noinline]] CheckResult panics_for_backtrace() { panic("traced"); }
+[[gnu::noinline]] CheckResult panics_for_backtrace() {
+  panic("traced");
+}
 }  // namespace backtrace_probe
 
 namespace {

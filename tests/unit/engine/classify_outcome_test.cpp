@@ -49,8 +49,8 @@ TEST(ClassifyOutcome, JudgesThePayloadAgainstTheExpectation) {
       {"message, contained", described(quick), boom, TestOutcome::Kind::passed, ""},
       {"message, whole text", described(quick), PanicPayload::text("quick"),
        TestOutcome::Kind::passed, ""},
-      {"empty expected text", described(PanicExpectation::containing("")),
-       PanicPayload::text(""), TestOutcome::Kind::passed, ""},
+      {"empty expected text", described(PanicExpectation::containing("")), PanicPayload::text(""),
+       TestOutcome::Kind::passed, ""},
       {"message, case differs", described(quick), PanicPayload::text("Quick \"x\"\n"),
        TestOutcome::Kind::failed_with_message,
        "panic did not contain expected string\n      panic message: \"Quick \\\"x\\\"\\n\"\n"
@@ -81,8 +81,8 @@ TEST(ClassifyOutcome, TimeLimitOnlyTurnsAnEnforcedPassIntoExceeded) {
   const TimeCase cases[] = {
       {"unit at critical", TestKind::unit, true, Duration::from_millis(100), std::nullopt,
        TestOutcome::Kind::time_limit_exceeded},
-      {"unit below critical", TestKind::unit, true, Duration::from_nanos(99'999'999),
-       std::nullopt, TestOutcome::Kind::passed},
+      {"unit below critical", TestKind::unit, true, Duration::from_nanos(99'999'999), std::nullopt,
+       TestOutcome::Kind::passed},
       {"integration limit is longer", TestKind::integration, true, Duration::from_millis(500),
        std::nullopt, TestOutcome::Kind::passed},
       {"integration at critical", TestKind::integration, true, Duration::from_millis(1000),
@@ -97,9 +97,8 @@ TEST(ClassifyOutcome, TimeLimitOnlyTurnsAnEnforcedPassIntoExceeded) {
   for (const auto& c : cases) {
     TimeLimits limits;
     limits.enforce = c.enforce;
-    TestOutcome outcome =
-        classify_outcome(described(PanicExpectation::none(), "f", c.kind),
-                         c.payload ? &*c.payload : nullptr, limits, c.exec_time);
+    TestOutcome outcome = classify_outcome(described(PanicExpectation::none(), "f", c.kind),
+                                           c.payload ? &*c.payload : nullptr, limits, c.exec_time);
     EXPECT_EQ(outcome.kind, c.expected) << c.label;
   }
   // Without time limits nothing is ever exceeded.

@@ -38,18 +38,20 @@ class FatalPath : public testing::Test {
 }
 
 TEST_F(FatalPath, ExceptionLeavingAThreadShowsTheCapturedOutputThenTheReport) {
-  EXPECT_DEATH(run_guarded("escapes",
-                           [] {
-                             print("captured before\n");
-                             std::thread([] { throw std::runtime_error("left the thread"); })
-                                 .join();
-                             return CheckResult::success();
-                           }),
-               "captured before\n\nthread '<unnamed>' \\([0-9]+\\) panicked at "
-               "<unknown>:0:0:\nleft the thread\n");
+  EXPECT_DEATH(
+      run_guarded("escapes",
+                  [] {
+                    print("captured before\n");
+                    std::thread([] { throw std::runtime_error("left the thread"); }).join();
+                    return CheckResult::success();
+                  }),
+      "captured before\n\nthread '<unnamed>' \\([0-9]+\\) panicked at "
+      "<unknown>:0:0:\nleft the thread\n");
 }
 
-[[gnu::noinline]] void throw_int() { throw 42; }
+[[gnu::noinline]] void throw_int() {
+  throw 42;
+}
 
 struct PanicsWhenDestroyed {
   ~PanicsWhenDestroyed() { panic("second panic", SourceLocation{"d.cpp", 2, 3}); }
@@ -96,8 +98,10 @@ TEST_F(FatalPath, StackOverflowNamesTheCheckThread) {
 
 TEST(CheckStackSize, FollowsTheNumberRule) {
   const std::pair<std::optional<std::string_view>, std::size_t> cases[] = {
-      {std::nullopt, 2u << 20}, {"65536", 65536},   {"+65536", 65536}, {"0", 0},
-      {"abc", 2u << 20},        {"+", 2u << 20},    {"", 2u << 20},    {"-1", 2u << 20},
+      {std::nullopt, 2u << 20}, {"65536", 65536},
+      {"+65536", 65536},        {"0", 0},
+      {"abc", 2u << 20},        {"+", 2u << 20},
+      {"", 2u << 20},           {"-1", 2u << 20},
       {" 1", 2u << 20},         {"99999999999999999999", 2u << 20},
   };
   for (const auto& [setting, size] : cases) {
@@ -122,7 +126,12 @@ TEST(CheckStackSize, FollowsTheNumberRule) {
 }
 
 TEST_F(FatalPath, CheckThreadsGetTheConfiguredStack) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer enlarges small stacks to fit its own per-thread state.
+  EXPECT_EXIT(report_stack_size("65536"), testing::ExitedWithCode(0), "^stack [0-9]+\n$");
+#else
   EXPECT_EXIT(report_stack_size("65536"), testing::ExitedWithCode(0), "^stack 65536\n$");
+#endif
   EXPECT_EXIT(report_stack_size("abc"), testing::ExitedWithCode(0), "^stack 2097152\n$");
 }
 

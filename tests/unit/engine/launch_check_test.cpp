@@ -36,10 +36,13 @@ TEST(LaunchCheck, IgnoredCheckFinishesAtOnceWithoutItsBody) {
     bool called = false;
     CaseDescriptor attributes;
     attributes.ignore = !force;
-    TestCase test_case = dynamic_case("skipped", [&] {
-      called = true;
-      return CheckResult::success();
-    }, attributes);
+    TestCase test_case = dynamic_case(
+        "skipped",
+        [&] {
+          called = true;
+          return CheckResult::success();
+        },
+        attributes);
     auto run = run_check(test_case, RunOptions{.time_limits = TimeLimits{}}, force);
     EXPECT_FALSE(called);
     EXPECT_FALSE(run.thread_started);
@@ -145,10 +148,10 @@ TEST(LaunchCheck, ForeignExceptionsAreReportedAtTheDeclaredPosition) {
   };
   for (const auto& c : cases) {
     auto run = run_check(dynamic_case(c.name, c.body, expecting(PanicExpectation::none())));
-    EXPECT_TRUE(std::regex_match(
-        run.record.captured_output,
-        std::regex(report_pattern(c.name, "tests/unit/engine/launch_check_test.cpp:3:5",
-                                  c.payload))))
+    EXPECT_TRUE(
+        std::regex_match(run.record.captured_output,
+                         std::regex(report_pattern(
+                             c.name, "tests/unit/engine/launch_check_test.cpp:3:5", c.payload))))
         << run.record.captured_output;
   }
 }
@@ -242,18 +245,19 @@ TEST(LaunchCheck, ConcurrentChecksKeepTheirOutputApart) {
 TEST(LaunchCheck, NoCaptureSendsOutputToTheRealStreams) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  auto run = run_check(dynamic_case("uncaptured", [] {
-                         print("to stdout\n");
-                         panic("to stderr", SourceLocation{"u.cpp", 5, 6});
-                         return CheckResult::success();
-                       }),
+  auto run = run_check(dynamic_case("uncaptured",
+                                    [] {
+                                      print("to stdout\n");
+                                      panic("to stderr", SourceLocation{"u.cpp", 5, 6});
+                                      return CheckResult::success();
+                                    }),
                        RunOptions{.no_capture = true});
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(run.record.captured_output, "");
   EXPECT_EQ(out, "to stdout\n");
-  EXPECT_TRUE(std::regex_match(err, std::regex(report_pattern("uncaptured", "u.cpp:5:6",
-                                                              "to stderr"))))
+  EXPECT_TRUE(
+      std::regex_match(err, std::regex(report_pattern("uncaptured", "u.cpp:5:6", "to stderr"))))
       << err;
 }
 
@@ -296,16 +300,16 @@ TEST(LaunchCheck, ExecutionTimeOnlyWithTimeLimits) {
   reporting.unit.critical = Duration::from_millis(1);
   CaseDescriptor unit;
   unit.kind = TestKind::unit;
-  auto reported = run_check(dynamic_case("sleeps", sleeper, unit),
-                            RunOptions{.time_limits = reporting});
+  auto reported =
+      run_check(dynamic_case("sleeps", sleeper, unit), RunOptions{.time_limits = reporting});
   ASSERT_TRUE(reported.record.exec_time.has_value());
   EXPECT_GE(*reported.record.exec_time, Duration::from_millis(20));
   EXPECT_EQ(reported.record.outcome.kind, TestOutcome::Kind::passed);
 
   TimeLimits enforced = reporting;
   enforced.enforce = true;
-  auto exceeded = run_check(dynamic_case("sleeps", sleeper, unit),
-                            RunOptions{.time_limits = enforced});
+  auto exceeded =
+      run_check(dynamic_case("sleeps", sleeper, unit), RunOptions{.time_limits = enforced});
   EXPECT_EQ(exceeded.record.outcome.kind, TestOutcome::Kind::time_limit_exceeded);
 }
 
@@ -324,7 +328,9 @@ CheckResult counting_bench(Bencher& bencher) {
   return CheckResult::success();
 }
 
-CheckResult panicking_bench(Bencher&) { panic("bench broke"); }
+CheckResult panicking_bench(Bencher&) {
+  panic("bench broke");
+}
 
 TEST(LaunchCheck, BenchmarkRunsOnceAsACheckOutsideBenchmarkMode) {
   bench_calls = 0;
