@@ -6,21 +6,18 @@
 #include <mutex>
 
 namespace runner {
-namespace {
 
-std::mutex& lock_for(int fd) {
-  static std::mutex stdout_lock;
-  static std::mutex stderr_lock;
-  static std::mutex other_lock;
+std::recursive_mutex& output_lock(int fd) {
+  static std::recursive_mutex stdout_lock;
+  static std::recursive_mutex stderr_lock;
+  static std::recursive_mutex other_lock;
   if (fd == STDOUT_FILENO) return stdout_lock;
   if (fd == STDERR_FILENO) return stderr_lock;
   return other_lock;
 }
 
-}  // namespace
-
 IoResult write_all(int fd, std::string_view bytes) {
-  std::lock_guard<std::mutex> guard(lock_for(fd));
+  std::lock_guard<std::recursive_mutex> guard(output_lock(fd));
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string_view>
 
 #include "core/io_error.h"
@@ -10,5 +11,9 @@ namespace runner {
 // buffer" when the system accepts no bytes. Writes to descriptors 1 and 2 hold a process-wide
 // lock per descriptor so that each call stays whole with respect to other threads.
 IoResult write_all(int fd, std::string_view bytes);
+
+// The lock write_all holds for `fd`. It is recursive, so a thread that keeps standard error
+// locked (to stop other threads' output from following a fatal report) can still write to it.
+std::recursive_mutex& output_lock(int fd);
 
 }  // namespace runner

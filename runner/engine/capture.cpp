@@ -1,10 +1,108 @@
-// TEMPORARY placeholder until output capture lands: prints straight to the descriptors.
+#include "engine/capture.h"
+
 #include <unistd.h>
+
+#include <atomic>
+#include <iostream>
+#include <mutex>
+#include <streambuf>
 
 #include "core/fd_output.h"
 #include "runner/print.h"
 
 namespace runner {
-void print(std::string_view text) { (void)write_all(STDOUT_FILENO, text); }
-void eprint(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
+namespace {
+
+thread_local CaptureHandle capture_slot;
+
+// Clear until some thread first gets a buffer; until then printing never touches the slot.
+std::atomic<bool> capture_ever_set{false};
+
+// Empties the slot for the length of an append and puts the buffer back afterwards, also when
+// the append throws.
+class SlotLoan {
+ public:
+  SlotLoan() : buffer_(std::move(capture_slot)) { capture_slot.reset(); }
+  ~SlotLoan() { capture_slot = std::move(buffer_); }
+  SlotLoan(const SlotLoan&) = delete;
+  SlotLoan& operator=(const SlotLoan&) = delete;
+  CaptureBuffer* get() const { return buffer_.get(); }
+
+ private:
+  CaptureHandle buffer_;
+};
+
+// Unbuffered, so every piece reaches the capture slot of the thread that wrote it.
+class CapturingStreamBuf final : public std::streambuf {
+ public:
+  explicit CapturingStreamBuf(int fd) : fd_(fd) {}
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+    char c = traits_type::to_char_type(ch);
+    write_captured_or(fd_, std::string_view(&c, 1));
+    return ch;
+  }
+
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    write_captured_or(fd_, std::string_view(text, static_cast<std::size_t>(count)));
+    return count;
+  }
+
+  int sync() override { return 0; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+CaptureHandle swap_capture(CaptureHandle buffer) {
+  if (buffer && !capture_ever_set.load(std::memory_order_relaxed)) {
+    capture_ever_set.store(true, std::memory_order_relaxed);
+  }
+  CaptureHandle previous = std::move(capture_slot);
+  capture_slot = std::move(buffer);
+  return previous;
+}
+
+CaptureHandle current_capture() {
+  if (!capture_ever_set.load(std::memory_order_relaxed)) return nullptr;
+  return capture_slot;
+}
+
+void write_captured_or(int fd, std::string_view text) {
+  // The flag only ever goes from clear to set, and a thread sees its own store, so a thread
+  // that holds a buffer never reads it as clear.
+  if (capture_ever_set.load(std::memory_order_relaxed) && capture_slot) {
+    SlotLoan loan;
+    loan.get()->append(text);
+    return;
+  }
+  (void)write_all(fd, text);
+}
+
+void install_capturing_streams() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Never destroyed: the streams may be used while static destructors run.
+    static auto* out = new CapturingStreamBuf(STDOUT_FILENO);
+    static auto* err = new CapturingStreamBuf(STDERR_FILENO);
+    std::cout.flush();
+    std::cerr.flush();
+    std::clog.flush();
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(err);
+    std::clog.rdbuf(err);
+  });
+}
+
+void print(std::string_view text) {
+  write_captured_or(STDOUT_FILENO, text);
+}
+void eprint(std::string_view text) {
+  write_captured_or(STDERR_FILENO, text);
+}
+
 }  // namespace runner

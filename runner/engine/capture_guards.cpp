@@ -1,7 +1,34 @@
-// TEMPORARY placeholder until output capture lands.
 #include "engine/capture_guards.h"
 
+#include <unistd.h>
+
+#include <mutex>
+
+#include "core/fd_output.h"
+#include "engine/capture.h"
+#include "engine/panic_report.h"
+
 namespace runner {
-void install_capture_guards() {}
-void remove_capture_guards() {}
+
+void install_capture_guards() {
+  PanicHook previous = set_panic_hook(nullptr);
+  set_panic_hook([previous = std::move(previous)](const PanicInfo& info) {
+    if (!info.can_unwind) {
+      // The process ends after this report: show what the check captured so far, and keep both
+      // streams locked so that no other thread's output lands in between or after.
+      output_lock(STDERR_FILENO).lock();
+      output_lock(STDOUT_FILENO).lock();
+      if (CaptureHandle buffer = swap_capture(nullptr)) {
+        (void)write_all(STDOUT_FILENO, buffer->contents());
+      }
+    }
+    previous(info);
+  });
+  // The thread start guard needs no installing: new threads always take their parent's buffer.
+}
+
+void remove_capture_guards() {
+  reset_panic_hook();
+}
+
 }  // namespace runner

@@ -1,12 +1,54 @@
+#include "runner/panic.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <exception>
 #include <memory>
 
 #include "engine/panic_report.h"
-#include "runner/panic.h"
 
 namespace runner {
+namespace {
+
+// How many panics of this thread are between being raised and being thrown (their report is
+// being written). A second one, or one raised while unwinding, cannot be caught.
+thread_local int panics_in_report = 0;
+
+class ReportDepth {
+ public:
+  ReportDepth() { ++panics_in_report; }
+  ~ReportDepth() { --panics_in_report; }
+  ReportDepth(const ReportDepth&) = delete;
+  ReportDepth& operator=(const ReportDepth&) = delete;
+};
+
+[[noreturn]] void report_terminate() {
+  thread_local bool terminating = false;
+  if (terminating) std::abort();
+  terminating = true;
+  SourceLocation location = kUnknownLocation;
+  PanicPayload payload = PanicPayload::text("std::terminate was called with no exception");
+  if (std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const PanicException& escaped) {
+      // Its own report is already out; this one says why the process stops.
+      payload = PanicPayload::text("a panic reached a frame that cannot unwind it");
+      location = escaped.location();
+    } catch (const std::exception& escaped) {
+      payload = PanicPayload::text(escaped.what());
+    } catch (...) {
+      const std::type_info* type = abi::__cxa_current_exception_type();
+      payload = type != nullptr ? PanicPayload::non_text(*type)
+                                : PanicPayload::text("an exception of unknown type");
+    }
+  }
+  run_panic_hook(PanicInfo{payload, location, false, false});
+  std::abort();
+}
+
+}  // namespace
 
 PanicPayload PanicPayload::text(std::string message) {
   PanicPayload p;
@@ -25,13 +67,42 @@ PanicPayload PanicPayload::non_text(const std::type_info& type) {
   return p;
 }
 
-void detail::panic_with_payload(PanicPayload payload, SourceLocation location) {
-  run_panic_hook(PanicInfo{payload, location, true});
+// Not inlined: its frame is where a brief backtrace starts.
+[[gnu::noinline]] void detail::panic_with_payload(PanicPayload payload, SourceLocation location) {
+  {
+    ReportDepth depth;
+    bool nested = panics_in_report > 1 || std::uncaught_exceptions() > 0;
+    run_panic_hook(PanicInfo{payload, location, !nested, nested});
+    if (nested) std::abort();
+  }
   throw PanicException(std::move(payload), location);
 }
 
 void panic(std::string message, SourceLocation location) {
   detail::panic_with_payload(PanicPayload::text(std::move(message)), location);
+}
+
+// Not inlined: like panic_with_payload, its frame starts a brief backtrace.
+[[gnu::noinline]] PanicPayload detail::take_escaped_panic(SourceLocation location) {
+  PanicPayload payload;
+  try {
+    throw;
+  } catch (const PanicException& raised) {
+    return raised.payload();
+  } catch (const std::exception& escaped) {
+    payload = PanicPayload::text(escaped.what());
+  } catch (...) {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    payload = type != nullptr ? PanicPayload::non_text(*type)
+                              : PanicPayload::text("an exception of unknown type");
+  }
+  ReportDepth depth;
+  run_panic_hook(PanicInfo{payload, location, true, panics_in_report > 1});
+  return payload;
+}
+
+void install_terminate_report() {
+  std::set_terminate(report_terminate);
 }
 
 }  // namespace runner

@@ -2,13 +2,23 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <charconv>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/fd_output.h"
+#include "engine/backtrace.h"
+#include "engine/capture.h"
+#include "engine/thread_identity.h"
 
 namespace runner {
 namespace {
+
+// Every frame of a full backtrace, up to a bound that no sane stack reaches.
+constexpr std::size_t kFullFrameLimit = 1024;
 
 std::mutex hook_lock;
 
@@ -17,17 +27,121 @@ PanicHook& current_hook() {
   return hook;
 }
 
+// Keeps reports of threads that panic at the same time apart.
+std::mutex& report_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::atomic<bool> backtrace_note_written{false};
+
+// The report's first lines are assembled here so that they usually reach the destination in one
+// write; when they do not fit, the pieces go out one by one.
+class ReportHeader {
+ public:
+  void add(std::string_view piece) {
+    pieces_[count_++] = piece;
+    if (used_ + piece.size() <= sizeof(bytes_)) {
+      std::memcpy(bytes_ + used_, piece.data(), piece.size());
+      used_ += piece.size();
+    } else {
+      fits_ = false;
+    }
+  }
+  template <class Write>
+  void write_to(Write&& write) const {
+    if (fits_) {
+      write(std::string_view(bytes_, used_));
+      return;
+    }
+    for (std::size_t i = 0; i < count_; ++i) write(pieces_[i]);
+  }
+
+ private:
+  char bytes_[512];
+  std::size_t used_ = 0;
+  bool fits_ = true;
+  std::string_view pieces_[16];
+  std::size_t count_ = 0;
+};
+
+template <class Number>
+std::string_view decimal(char (&space)[24], Number value) {
+  auto end = std::to_chars(space, space + sizeof(space), value).ptr;
+  return std::string_view(space, static_cast<std::size_t>(end - space));
+}
+
 }  // namespace
 
 void default_panic_hook(const PanicInfo& info) {
-  // Minimal report; capture, thread names and backtraces are added by the execution engine.
-  std::string text = "\nthread '<unnamed>' panicked at ";
-  text += info.location.file;
-  text += ":" + std::to_string(info.location.line) + ":" + std::to_string(info.location.column);
-  text += ":\n";
-  text += info.payload.is_text() ? info.payload.message() : std::string("<non-text payload>");
-  text += "\n";
-  (void)write_all(STDERR_FILENO, text);
+  BacktraceStyle style = info.nested ? BacktraceStyle::full : configured_backtrace_style();
+  // The stack is walked before any lock is taken; the report only writes it.
+  std::string trace;
+  if (style == BacktraceStyle::brief || style == BacktraceStyle::full) {
+    trace = format_backtrace(
+        capture_stack(style == BacktraceStyle::brief ? kBriefFrameLimit : kFullFrameLimit), style);
+  }
+
+  // The destination: the thread's capture buffer, taken out of the slot for the duration, or
+  // standard error. Standard error is locked before the report lock, the same order in which
+  // the capture guard takes them.
+  CaptureHandle buffer = swap_capture(nullptr);
+  std::unique_lock<std::mutex> buffer_held;
+  std::unique_lock<std::recursive_mutex> stderr_held;
+  if (buffer) {
+    buffer_held = buffer->lock();
+  } else {
+    stderr_held = std::unique_lock<std::recursive_mutex>(output_lock(STDERR_FILENO));
+  }
+  auto write = [&](std::string_view text) {
+    if (buffer) {
+      buffer->append_locked(buffer_held, text);
+    } else {
+      (void)write_all(STDERR_FILENO, text);  // errors in a report are ignored
+    }
+  };
+
+  {
+    std::lock_guard<std::mutex> report_guard(report_lock());
+    char tid_space[24];
+    char line_space[24];
+    char column_space[24];
+    ReportHeader header;
+    header.add("\nthread '");
+    header.add(current_thread_name());
+    header.add("' (");
+    header.add(decimal(tid_space, current_thread_id()));
+    header.add(") panicked at ");
+    header.add(info.location.file);
+    header.add(":");
+    header.add(decimal(line_space, info.location.line));
+    header.add(":");
+    header.add(decimal(column_space, info.location.column));
+    header.add(":\n");
+    header.add(info.payload.is_text() ? std::string_view(info.payload.message())
+                                      : std::string_view(kNonTextPayloadText));
+    header.add("\n");
+    header.write_to(write);
+
+    switch (style) {
+      case BacktraceStyle::brief:
+      case BacktraceStyle::full:
+        write(trace);
+        break;
+      case BacktraceStyle::off:
+        if (!backtrace_note_written.exchange(true)) {
+          write("note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n");
+        }
+        break;
+      case BacktraceStyle::none:
+        break;
+    }
+  }
+
+  if (buffer) {
+    buffer_held.unlock();
+    swap_capture(std::move(buffer));
+  }
 }
 
 PanicHook set_panic_hook(PanicHook hook) {
@@ -37,7 +151,9 @@ PanicHook set_panic_hook(PanicHook hook) {
   return previous;
 }
 
-void reset_panic_hook() { set_panic_hook(default_panic_hook); }
+void reset_panic_hook() {
+  set_panic_hook(default_panic_hook);
+}
 
 void run_panic_hook(const PanicInfo& info) {
   PanicHook hook;

@@ -1,6 +1,23 @@
-// TEMPORARY placeholder until output capture lands.
 #include "engine/startup.h"
 
+#include <mutex>
+
+#include "engine/capture.h"
+#include "engine/panic_report.h"
+#include "engine/stack_overflow.h"
+#include "engine/thread_start_guard.h"
+
 namespace runner {
-void install_process_hooks() {}
+
+void install_process_hooks() {
+  // Reading the flag keeps the pthread_create replacement in every program that starts here.
+  [[maybe_unused]] volatile bool guard_linked = kThreadStartGuardLinked;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    install_capturing_streams();
+    install_terminate_report();
+  });
+  install_stack_overflow_handler();
+}
+
 }  // namespace runner

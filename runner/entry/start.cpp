@@ -1,3 +1,4 @@
+#include <cxxabi.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,15 +48,11 @@ int start(int argc, char** argv, void (*harness_main)()) {
   recorded_argv = argv;
   try {
     harness_main();
-  } catch (const PanicException&) {
-    // Its report was written when it was raised.
-    return 101;
-  } catch (const std::exception& e) {
-    run_panic_hook(PanicInfo{PanicPayload::text(e.what()), SourceLocation::current(), true});
-    return 101;
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (...) {
-    run_panic_hook(PanicInfo{PanicPayload::text("unknown exception"), SourceLocation::current(),
-                             true});
+    // A runner panic was reported when raised; any other exception is reported here.
+    detail::take_escaped_panic(kUnknownLocation);
     return 101;
   }
   return 0;

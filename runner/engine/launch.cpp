@@ -1,0 +1,189 @@
+#include "engine/launch.h"
+
+#include <cxxabi.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "core/io_error.h"
+#include "engine/capture.h"
+#include "engine/check_entry.h"
+#include "engine/check_stack_size.h"
+#include "engine/stack_overflow.h"
+#include "engine/thread_identity.h"
+#include "runner/bench.h"
+
+namespace runner {
+namespace {
+
+// Everything a check's thread needs; owned by that thread.
+struct CheckJob {
+  TestCase test_case;  // keeps the name and body of a check made at run time alive
+  bool no_capture = false;
+  std::optional<TimeLimits> time_limits;
+  std::size_t id = 0;
+  std::shared_ptr<CompletionChannel> channel;
+  bool sent = false;
+};
+
+// The ten steps on the check's thread; the record is sent last.
+void run_check_job(CheckJob& job) {
+  auto buffer = std::make_shared<CaptureBuffer>();
+  if (!job.no_capture) swap_capture(buffer);
+
+  const CaseDescriptor& descriptor = job.test_case.descriptor;
+  std::string declared_file(descriptor.source_file);
+  SourceLocation declared_at{declared_file.c_str(),
+                             static_cast<std::uint32_t>(descriptor.start_line),
+                             static_cast<std::uint32_t>(descriptor.start_column)};
+  Bencher once(Bencher::Mode::single);
+
+  std::optional<std::chrono::steady_clock::time_point> start;
+  if (job.time_limits) start = std::chrono::steady_clock::now();
+  std::optional<PanicPayload> payload = call_check_body(job.test_case.body, once, declared_at);
+  std::optional<Duration> exec_time;
+  if (start) exec_time = Duration::from_chrono(std::chrono::steady_clock::now() - *start);
+  // A body made at run time is not needed any more.
+  job.test_case.body = TestBody();
+
+  swap_capture(nullptr);
+  TestOutcome outcome =
+      classify_outcome(descriptor, payload ? &*payload : nullptr, job.time_limits, exec_time);
+  payload.reset();
+  std::string output = buffer->contents();
+  job.sent = true;
+  job.channel->send(
+      FinishedTest{job.id, descriptor, std::move(outcome), exec_time, std::move(output)});
+}
+
+// Runs the job where it is called. True when it ended by an exception that escaped the job
+// itself; if that happened before the record went out, a failed record is sent in its place so
+// that the scheduler is never left waiting.
+bool run_job_guarded(CheckJob& job) {
+  try {
+    run_check_job(job);
+    return false;
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+    if (!job.sent) {
+      job.sent = true;
+      job.channel->send(FinishedTest{job.id, job.test_case.descriptor, TestOutcome::failed(),
+                                     std::nullopt, std::string()});
+    }
+    return true;
+  }
+}
+
+void* check_thread_main(void* raw) {
+  std::unique_ptr<CheckJob> job(static_cast<CheckJob*>(raw));
+  // The operating system keeps 15 bytes of the name; reports use the full one.
+  std::string os_name(job->test_case.descriptor.name.substr(0, 15));
+  pthread_setname_np(pthread_self(), os_name.c_str());
+  set_check_thread_name(job->test_case.descriptor.name);
+  prepare_thread_for_overflow_reports();
+  bool panicked = run_job_guarded(*job);
+  set_check_thread_name({});
+  job.reset();
+  return panicked ? reinterpret_cast<void*>(1) : nullptr;
+}
+
+class PosixCheckThread final : public CheckThread {
+ public:
+  explicit PosixCheckThread(pthread_t thread) : thread_(thread) {}
+  ~PosixCheckThread() override {
+    if (joinable_) pthread_detach(thread_);
+  }
+
+  bool join() override {
+    if (!joinable_) return false;
+    joinable_ = false;
+    void* result = nullptr;
+    pthread_join(thread_, &result);
+    return result != nullptr;
+  }
+
+  void detach() override {
+    if (!joinable_) return;
+    joinable_ = false;
+    pthread_detach(thread_);
+  }
+
+ private:
+  pthread_t thread_;
+  bool joinable_ = true;
+};
+
+BenchSamples summarise(const Bencher& bencher) {
+  BenchSamples figures;
+  std::vector<double> samples = bencher.samples();
+  if (samples.empty()) return figures;
+  std::sort(samples.begin(), samples.end());
+  std::size_t middle = samples.size() / 2;
+  figures.median =
+      samples.size() % 2 == 1 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
+  figures.deviation = samples.back() - samples.front();
+  for (double sample : samples) figures.total += sample;
+  if (bencher.bytes() != 0 && figures.median > 0) {
+    double bytes_per_second = static_cast<double>(bencher.bytes()) * 1e9 / figures.median;
+    figures.mib_per_second = static_cast<std::uint64_t>(bytes_per_second / (1024.0 * 1024.0));
+  }
+  return figures;
+}
+
+// Benchmarks are measured on the calling thread, one at a time, without capture.
+void measure_benchmark(std::size_t id, const TestCase& test_case, CompletionChannel& channel) {
+  const CaseDescriptor& descriptor = test_case.descriptor;
+  std::string declared_file(descriptor.source_file);
+  SourceLocation declared_at{declared_file.c_str(),
+                             static_cast<std::uint32_t>(descriptor.start_line),
+                             static_cast<std::uint32_t>(descriptor.start_column)};
+  Bencher bencher(Bencher::Mode::measure);
+  std::optional<PanicPayload> failure = call_check_body(test_case.body, bencher, declared_at);
+  TestOutcome outcome = failure ? TestOutcome::failed() : TestOutcome::measured(summarise(bencher));
+  channel.send(FinishedTest{id, descriptor, std::move(outcome), std::nullopt, std::string()});
+}
+
+}  // namespace
+
+std::unique_ptr<CheckThread> launch_check(const RunOptions& options, bool force_ignore,
+                                          std::size_t id, const TestCase& test_case,
+                                          bool /*run_in_child_process*/,
+                                          std::shared_ptr<CompletionChannel> channel) {
+  // Checks always run in this process; the child-process request is never made here.
+  if (force_ignore || test_case.descriptor.ignore) {
+    channel->send(FinishedTest{id, test_case.descriptor, TestOutcome::ignored(), std::nullopt,
+                               std::string()});
+    return nullptr;
+  }
+  if (test_case.body.is_benchmark() && options.include_benchmarks) {
+    measure_benchmark(id, test_case, *channel);
+    return nullptr;
+  }
+
+  auto job = std::make_unique<CheckJob>(
+      CheckJob{test_case, options.no_capture, options.time_limits, id, std::move(channel)});
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, check_stack_size());
+  pthread_t thread;
+  int error = pthread_create(&thread, &attributes, check_thread_main, job.get());
+  pthread_attr_destroy(&attributes);
+  if (error == 0) {
+    job.release();  // the thread owns it now
+    return std::make_unique<PosixCheckThread>(thread);
+  }
+  if (error == EAGAIN) {
+    // No thread to spare: run it here, without parallelism.
+    run_job_guarded(*job);
+    return nullptr;
+  }
+  panic("failed to spawn thread to run test: " + IoError::os(error).display());
+}
+
+}  // namespace runner

@@ -1,0 +1,137 @@
+#include "engine/stack_overflow.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "engine/thread_identity.h"
+
+namespace runner {
+namespace {
+
+// The main thread's stack grows on demand; the kernel keeps a gap of this size below it.
+constexpr std::uintptr_t kMainStackGap = 1u << 20;
+
+struct GuardArea {
+  std::uintptr_t low = 0;
+  std::uintptr_t high = 0;
+};
+
+// Trivial types only: the signal handler reads them.
+thread_local GuardArea guard_area;
+thread_local bool prepared = false;
+
+std::size_t page_size() {
+  return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Frees the alternate stack when the thread ends.
+class AltStack {
+ public:
+  AltStack() {
+    long minimum = sysconf(_SC_MINSIGSTKSZ);
+    size_ = std::max<std::size_t>(static_cast<std::size_t>(minimum > 0 ? minimum : 0), 64 * 1024);
+    std::size_t page = page_size();
+    size_ = (size_ + page - 1) / page * page;
+    // One extra page below the stack stays inaccessible, so the handler cannot overflow unseen.
+    void* mapping = mmap(nullptr, size_ + page, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED) return;
+    mprotect(mapping, page, PROT_NONE);
+    mapping_ = mapping;
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(mapping) + page;
+    stack.ss_size = size_;
+    stack.ss_flags = 0;
+    if (sigaltstack(&stack, nullptr) != 0) {
+      munmap(mapping_, size_ + page);
+      mapping_ = nullptr;
+    }
+  }
+  ~AltStack() {
+    if (mapping_ == nullptr) return;
+    stack_t disable{};
+    disable.ss_flags = SS_DISABLE;
+    sigaltstack(&disable, nullptr);
+    munmap(mapping_, size_ + page_size());
+  }
+  AltStack(const AltStack&) = delete;
+  AltStack& operator=(const AltStack&) = delete;
+
+ private:
+  void* mapping_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+GuardArea find_guard_area() {
+  GuardArea area;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return area;
+  void* stack_address = nullptr;
+  std::size_t stack_size = 0;
+  std::size_t guard_size = 0;
+  pthread_attr_getstack(&attr, &stack_address, &stack_size);
+  pthread_attr_getguardsize(&attr, &guard_size);
+  pthread_attr_destroy(&attr);
+  auto low = reinterpret_cast<std::uintptr_t>(stack_address);
+  bool is_main = current_thread_id() == static_cast<long>(getpid());
+  std::uintptr_t below = is_main ? kMainStackGap : std::max<std::size_t>(guard_size, page_size());
+  area.low = low > below ? low - below : 0;
+  // A fault in the lowest usable page counts too: large frames may skip the guard's start.
+  area.high = low + page_size();
+  return area;
+}
+
+void write_raw(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(STDERR_FILENO, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void handle_fault(int signal, siginfo_t* info, void* /*context*/) {
+  auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (guard_area.high != 0 && address >= guard_area.low && address < guard_area.high) {
+    write_raw("\nthread '");
+    write_raw(current_thread_name());
+    write_raw("' ran out of stack space\nfatal error: stack overflow, aborting\n");
+    std::abort();
+  }
+  // Not ours: let the fault happen again with the default action.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void prepare_thread_for_overflow_reports() {
+  if (prepared) return;
+  prepared = true;
+  thread_local AltStack alt_stack;
+  guard_area = find_guard_area();
+}
+
+void install_stack_overflow_handler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_sigaction = handle_fault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+  });
+  prepare_thread_for_overflow_reports();
+}
+
+}  // namespace runner

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace runner {
+
+// Installs the SIGSEGV/SIGBUS handler that reports a thread running off the end of its stack
+// and aborts; other faults keep the default action. Prepares the calling thread too.
+void install_stack_overflow_handler();
+
+// Gives the calling thread an alternate signal stack (the handler cannot run on the exhausted
+// stack) and records where its guard area lies. Idempotent; undone when the thread ends.
+void prepare_thread_for_overflow_reports();
+
+}  // namespace runner

@@ -1,0 +1,75 @@
+// Threads a check starts print into the check's captured output: pthread_create is replaced by
+// one that hands the parent's capture buffer to the new thread, then forwards to the next
+// definition (the C library's, or a sanitizer's that wraps it). A libFuzzer build, whose
+// sanitizer runtime is linked statically, leaves it out with RUNNER_NO_THREAD_GUARD.
+#include "engine/thread_start_guard.h"
+
+#ifndef RUNNER_NO_THREAD_GUARD
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <new>
+
+#include "engine/capture.h"
+#include "engine/stack_overflow.h"
+
+namespace runner {
+namespace {
+
+using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+CreateFunction next_create() {
+  static std::atomic<CreateFunction> next{nullptr};
+  CreateFunction found = next.load(std::memory_order_acquire);
+  if (found == nullptr) {
+    found = reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
+    next.store(found, std::memory_order_release);
+  }
+  return found;
+}
+
+struct StartRecord {
+  void* (*routine)(void*);
+  void* argument;
+  CaptureHandle capture;
+};
+
+void* start_guarded_thread(void* raw) {
+  auto* record = static_cast<StartRecord*>(raw);
+  void* (*routine)(void*) = record->routine;
+  void* argument = record->argument;
+  if (record->capture) swap_capture(std::move(record->capture));
+  delete record;
+  prepare_thread_for_overflow_reports();
+  return routine(argument);
+}
+
+}  // namespace
+}  // namespace runner
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*routine)(void*), void* argument) {
+  runner::CreateFunction create = runner::next_create();
+  if (create == nullptr) return EAGAIN;
+  auto* record =
+      new (std::nothrow) runner::StartRecord{routine, argument, runner::current_capture()};
+  if (record == nullptr) return EAGAIN;
+  int result = create(thread, attributes, runner::start_guarded_thread, record);
+  if (result != 0) delete record;
+  return result;
+}
+
+namespace runner {
+const bool kThreadStartGuardLinked = true;
+}  // namespace runner
+
+#else
+
+namespace runner {
+const bool kThreadStartGuardLinked = false;
+}  // namespace runner
+
+#endif

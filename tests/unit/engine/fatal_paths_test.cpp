@@ -1,0 +1,161 @@
+// Paths that end the process: each runs in a child process of its own.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/capture_guards.h"
+#include "engine/check_stack_size.h"
+#include "engine/thread_identity.h"
+#include "runner/panic.h"
+#include "runner/print.h"
+#include "unit/engine/check_runs.h"
+
+namespace runner {
+namespace {
+
+using testing_support::dynamic_case;
+using testing_support::run_check;
+
+class FatalPath : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// Runs `body` as a check with the capture guards on; standard output joins standard error so
+// that the order of captured output and report can be checked.
+[[noreturn]] void run_guarded(const char* name, DynamicCheck body) {
+  unsetenv("TEST_BACKTRACE");
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  install_process_hooks();
+  install_capture_guards();
+  TestCase test_case = dynamic_case(name, std::move(body));
+  run_check(test_case);
+  std::exit(0);
+}
+
+TEST_F(FatalPath, ExceptionLeavingAThreadShowsTheCapturedOutputThenTheReport) {
+  EXPECT_DEATH(
+      run_guarded("escapes",
+                  [] {
+                    print("captured before\n");
+                    std::thread([] { throw std::runtime_error("left the thread"); }).join();
+                    return CheckResult::success();
+                  }),
+      "captured before\n\nthread '<unnamed>' \\([0-9]+\\) panicked at "
+      "<unknown>:0:0:\nleft the thread\n");
+}
+
+[[gnu::noinline]] void throw_int() {
+  throw 42;
+}
+
+struct PanicsWhenDestroyed {
+  ~PanicsWhenDestroyed() { panic("second panic", SourceLocation{"d.cpp", 2, 3}); }
+};
+
+TEST_F(FatalPath, PanicWhileUnwindingIsReportedWithAFullBacktraceAndAborts) {
+  EXPECT_DEATH(run_guarded("panics_twice",
+                           []() -> CheckResult {
+                             PanicsWhenDestroyed guard;
+                             print("captured first\n");
+                             panic("first panic", SourceLocation{"d.cpp", 1, 1});
+                           }),
+               "captured first\n\nthread 'panics_twice' \\([0-9]+\\) panicked at d.cpp:1:1:\n"
+               "first panic\n.*\nthread 'panics_twice' \\([0-9]+\\) panicked at d.cpp:2:3:\n"
+               "second panic\nstack backtrace:\n   0: .*PanicsWhenDestroyed");
+}
+
+TEST_F(FatalPath, ExceptionOutOfANoexceptFunctionIsFatal) {
+  EXPECT_DEATH(run_guarded("noexcept_throw",
+                           [] {
+                             [&]() noexcept { throw_int(); }();
+                             return CheckResult::success();
+                           }),
+               "\nthread 'noexcept_throw' \\([0-9]+\\) panicked at <unknown>:0:0:\n"
+               "<non-text payload>\n");
+}
+
+[[gnu::noinline]] int recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0) return 0;  // never: depth only grows
+  return recurse(depth + 1) + frame[0];
+}
+
+TEST_F(FatalPath, StackOverflowNamesTheCheckThread) {
+  EXPECT_DEATH(run_guarded("overflows_its_stack",
+                           [] {
+                             recurse(0);
+                             return CheckResult::success();
+                           }),
+               "\nthread 'overflows_its_stack' ran out of stack space\n"
+               "fatal error: stack overflow, aborting\n");
+}
+
+TEST(CheckStackSize, FollowsTheNumberRule) {
+  const std::pair<std::optional<std::string_view>, std::size_t> cases[] = {
+      {std::nullopt, 2u << 20}, {"65536", 65536},
+      {"+65536", 65536},        {"0", 0},
+      {"abc", 2u << 20},        {"+", 2u << 20},
+      {"", 2u << 20},           {"-1", 2u << 20},
+      {" 1", 2u << 20},         {"99999999999999999999", 2u << 20},
+  };
+  for (const auto& [setting, size] : cases) {
+    EXPECT_EQ(check_stack_size_from_setting(setting), size) << setting.value_or("<absent>");
+  }
+}
+
+// Prints the stack size the check's thread got.
+[[noreturn]] void report_stack_size(const char* setting) {
+  setenv("TEST_MIN_STACK", setting, 1);
+  std::size_t size = 0;
+  TestCase test_case = dynamic_case("measures_stack", [&] {
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+    return CheckResult::success();
+  });
+  run_check(test_case);
+  std::fprintf(stderr, "stack %zu\n", size);
+  std::exit(0);
+}
+
+TEST_F(FatalPath, CheckThreadsGetTheConfiguredStack) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer enlarges small stacks to fit its own per-thread state.
+  EXPECT_EXIT(report_stack_size("65536"), testing::ExitedWithCode(0), "^stack [0-9]+\n$");
+#else
+  EXPECT_EXIT(report_stack_size("65536"), testing::ExitedWithCode(0), "^stack 65536\n$");
+#endif
+  EXPECT_EXIT(report_stack_size("abc"), testing::ExitedWithCode(0), "^stack 2097152\n$");
+}
+
+// With a stack no system can give, thread creation fails for lack of resources and the check
+// runs on the calling thread.
+[[noreturn]] void run_without_a_thread() {
+  setenv("TEST_MIN_STACK", "70368744177664", 1);  // 64 TiB
+  long body_thread = 0;
+  TestCase test_case = dynamic_case("runs_here", [&] {
+    body_thread = current_thread_id();
+    print("still captured\n");
+    return CheckResult::success();
+  });
+  auto run = run_check(test_case);
+  std::fprintf(stderr, "started %d same %d outcome %d output %s", run.thread_started,
+               body_thread == current_thread_id(), static_cast<int>(run.record.outcome.kind),
+               run.record.captured_output.c_str());
+  std::exit(0);
+}
+
+TEST_F(FatalPath, NoThreadToSpareRunsTheCheckOnTheCallingThread) {
+  EXPECT_EXIT(run_without_a_thread(), testing::ExitedWithCode(0),
+              "^started 0 same 1 outcome 0 output still captured\n$");
+}
+
+}  // namespace
+}  // namespace runner
