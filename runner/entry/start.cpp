@@ -37,6 +37,18 @@ void reopen_standard_descriptors() {
   }
 }
 
+// The recorded arguments as texts; the first that is not UTF-8 panics, naming it.
+std::vector<std::string> collect_arguments() {
+  std::vector<std::string> args;
+  args.reserve(static_cast<std::size_t>(recorded_argc));
+  for (int i = 0; i < recorded_argc; ++i) {
+    std::string arg = recorded_argv[i];
+    if (!is_valid_utf8(arg)) panic("argument is not valid UTF-8: " + debug_text(arg));
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
 }  // namespace
 
 int start(int argc, char** argv, void (*harness_main)()) {
@@ -59,13 +71,7 @@ int start(int argc, char** argv, void (*harness_main)()) {
 }
 
 void test_main_static(std::span<const TestCase* const> registry) {
-  std::vector<std::string> args;
-  args.reserve(static_cast<std::size_t>(recorded_argc));
-  for (int i = 0; i < recorded_argc; ++i) {
-    std::string arg = recorded_argv[i];
-    if (!is_valid_utf8(arg)) panic("argument is not valid UTF-8: " + debug_text(arg));
-    args.push_back(std::move(arg));
-  }
+  std::vector<std::string> args = collect_arguments();
   std::vector<TestCase> cases;
   cases.reserve(registry.size());
   for (const TestCase* entry : registry) {
@@ -79,15 +85,7 @@ void test_main_static(std::span<const TestCase* const> registry) {
 }
 
 int run_declared_tests(int argc, char** argv) {
-  return start(argc, argv, [] {
-    std::vector<std::string> args;
-    for (int i = 0; i < recorded_argc; ++i) {
-      std::string arg = recorded_argv[i];
-      if (!is_valid_utf8(arg)) panic("argument is not valid UTF-8: " + debug_text(arg));
-      args.push_back(std::move(arg));
-    }
-    test_main(args, declared_tests(), std::nullopt);
-  });
+  return start(argc, argv, [] { test_main(collect_arguments(), declared_tests(), std::nullopt); });
 }
 
 }  // namespace runner
