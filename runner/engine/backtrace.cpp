@@ -130,8 +130,7 @@ void append_omitted(std::string& out, std::size_t count) {
 
 BacktraceStyle backtrace_style_from_setting(std::optional<std::string_view> setting) {
   if (!setting) return BacktraceStyle::off;
-  // Set to "0" on purpose: the hint how to turn backtraces on would only be noise.
-  if (*setting == "0") return BacktraceStyle::none;
+  if (*setting == "0") return BacktraceStyle::off;
   if (*setting == "full") return BacktraceStyle::full;
   return BacktraceStyle::brief;
 }

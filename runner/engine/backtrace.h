@@ -13,8 +13,8 @@ namespace runner {
 // hint how to get a backtrace; `brief`: the frames of the check itself; `full`: every frame.
 enum class BacktraceStyle { none, off, brief, full };
 
-// TEST_BACKTRACE: absent -> off; "0" -> none (switched off deliberately, so no hint either);
-// "full" -> full; anything else (even "") -> brief.
+// TEST_BACKTRACE: absent or "0" -> off (the one-time hint only); "full" -> full; anything else
+// (even "") -> brief. `none` is for panics that forbid a backtrace.
 BacktraceStyle backtrace_style_from_setting(std::optional<std::string_view> setting);
 // The style of TEST_BACKTRACE, read on first use and kept for the life of the process.
 BacktraceStyle configured_backtrace_style();

@@ -15,7 +15,7 @@ namespace {
 
 TEST(BacktraceStyle, FollowsTheSetting) {
   const std::pair<std::optional<std::string_view>, BacktraceStyle> cases[] = {
-      {std::nullopt, BacktraceStyle::off}, {"0", BacktraceStyle::none},
+      {std::nullopt, BacktraceStyle::off}, {"0", BacktraceStyle::off},
       {"full", BacktraceStyle::full},      {"1", BacktraceStyle::brief},
       {"", BacktraceStyle::brief},         {"FULL", BacktraceStyle::brief},
       {"00", BacktraceStyle::brief},
@@ -142,9 +142,11 @@ TEST_F(RealBacktrace, FullShowsTheFramesAroundTheCheck) {
               "panics_for_backtrace\\(\\).*runner::call_check_body.*$");
 }
 
-TEST_F(RealBacktrace, ZeroWritesNeitherNoteNorBacktrace) {
+// "0" switches backtraces off, which leaves the one-time hint like an absent setting.
+TEST_F(RealBacktrace, ZeroWritesOnlyTheHint) {
   EXPECT_EXIT(report_with_backtrace("0"), testing::ExitedWithCode(0),
-              "^\nthread 'traced_check' \\([0-9]+\\) panicked at [^\n]*\ntraced\n$");
+              "^\nthread 'traced_check' \\([0-9]+\\) panicked at [^\n]*\ntraced\n"
+              "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n$");
 }
 
 // Without the setting the hint is written by the first report of the process only.
