@@ -67,9 +67,10 @@ TEST(ParityRun, FilterAndSeedChooseChecksAndOrder) {
             "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 2 "
             "filtered out; finished in <TIME>s\n\n");
 
-  auto seeded = run(parity_exe(), {.args = {"-Z", "unstable-options", "--shuffle-seed", "1",
-                                            "--test-threads", "1"},
-                                   .env = {{"TEST_ALLOW_UNSTABLE", "1"}}});
+  auto seeded =
+      run(parity_exe(),
+          {.args = {"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"},
+           .env = {{"TEST_ALLOW_UNSTABLE", "1"}}});
   EXPECT_EQ(seeded.exit_code, 0) << seeded.err;
   EXPECT_EQ(mask_times(seeded.out),
             "\nrunning 2 tests (shuffle seed: 1)\ntest " + kEnum + " ... ok\ntest " + kLabel +
@@ -104,7 +105,8 @@ TEST(ParityRun, UnusableStandardOutput) {
   auto pipe = run(parity_exe(), {.stdout_mode = StdoutMode::closed_pipe});
   EXPECT_EQ(pipe.signal, 0);
   EXPECT_EQ(pipe.exit_code, 101);
-  EXPECT_EQ(pipe.err, "error: io error when running tests: os error 32 (broken_pipe): \"Broken pipe\"\n");
+  EXPECT_EQ(pipe.err,
+            "error: io error when running tests: os error 32 (broken_pipe): \"Broken pipe\"\n");
 
   auto full = run(parity_exe(), {.stdout_mode = StdoutMode::dev_full});
   EXPECT_EQ(full.exit_code, 101);
@@ -133,9 +135,9 @@ TEST(ParityRun, MalformedTimeSettingStopsBeforeAnyReport) {
 }
 
 TEST(ParityRun, ReportTimeShowsEachCheckTime) {
-  auto r = run(parity_exe(), {.args = {"-Z", "unstable-options", "--report-time", "--test-threads",
-                                       "1"},
-                              .env = {{"TEST_ALLOW_UNSTABLE", "1"}}});
+  auto r =
+      run(parity_exe(), {.args = {"-Z", "unstable-options", "--report-time", "--test-threads", "1"},
+                         .env = {{"TEST_ALLOW_UNSTABLE", "1"}}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(mask_times(r.out),
             "\nrunning 2 tests\ntest " + kLabel + " ... ok <<TIME>s>\ntest " + kEnum +
@@ -144,11 +146,48 @@ TEST(ParityRun, ReportTimeShowsEachCheckTime) {
 }
 
 TEST(ParityEntry, NonUtf8ArgumentEndsWith101AndRunsNothing) {
-  auto r = run(parity_exe(), {.args = {"\xff\xfe"}});
-  EXPECT_EQ(r.exit_code, 101);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("thread 'main'"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("\"\\xff\\xfe\""), std::string::npos) << r.err;
+  // Wherever it stands, even where a listing or help would otherwise end the process with 0.
+  const std::vector<std::string> cases[] = {
+      {"\xff\xfe"},
+      {"--list", "\xff\xfe"},
+      {"--help", "\xff\xfe"},
+      {"--skip", "\xff\xfe"},
+      {"ace", "--test-threads", "1", "\xff\xfe"},
+  };
+  const std::regex report(
+      "\nthread 'main' \\([0-9]+\\) panicked at [^\n]+:[0-9]+:[0-9]+:\n"
+      "[^\n]*\"\\\\xff\\\\xfe\"[^\n]*\n"
+      "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n");
+  for (const auto& args : cases) {
+    auto r = run(parity_exe(), {.args = args});
+    EXPECT_EQ(r.exit_code, 101) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_TRUE(std::regex_match(r.err, report)) << args[0] << "\n" << r.err;
+  }
+}
+
+TEST(ParityEntry, ClosedStandardDescriptorsAreReplacedByTheNullDevice) {
+  // Were descriptor 1 left closed, the log file would take it and receive the report.
+  test_support::TempDir dir;
+  const std::string log = dir.file("run.log");
+  auto r = run(parity_exe(), {.args = {"--test-threads", "1", "--logfile", log},
+                              .stdout_mode = StdoutMode::closed,
+                              .close_stdin = true});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "warning: `--logfile` is deprecated");
+  EXPECT_EQ(test_support::read_file(log), "ok " + kLabel + "\nok " + kEnum + "\n");
+
+  auto listed = run(parity_exe(), {.args = {"--list", "--logfile", log},
+                                   .stdout_mode = StdoutMode::closed,
+                                   .close_stderr = true});
+  EXPECT_EQ(listed.exit_code, 0);
+  EXPECT_EQ(test_support::read_file(log), "test " + kLabel + "\ntest " + kEnum + "\n");
+
+  // The exit status stays that of the run: a failing suite with nowhere to report still fails.
+  auto failing = run(test_support::fixture("outcomes"),
+                     {.args = {"fails_with_output"}, .stdout_mode = StdoutMode::closed});
+  EXPECT_EQ(failing.exit_code, 101);
+  EXPECT_EQ(failing.err, "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +25,8 @@ namespace {
 }
 
 // Reads both pipes until they close (or the deadline passes), without blocking on one of them.
-void drain(int out_fd, int err_fd, RunResult& result, std::chrono::steady_clock::time_point deadline,
-           pid_t pid) {
+void drain(int out_fd, int err_fd, RunResult& result,
+           std::chrono::steady_clock::time_point deadline, pid_t pid) {
   std::string* sinks[2] = {&result.out, &result.err};
   int fds[2] = {out_fd, err_fd};
   char buf[65536];
@@ -122,7 +123,11 @@ RunResult run(const std::string& path, const RunOptions& options) {
     } else {
       dup2(out_write, 1);
     }
-    dup2(err_pipe[1], 2);
+    dup2(options.stderr_to_stdout ? 1 : err_pipe[1], 2);
+    if (devnull > 2) close(devnull);
+    if (options.close_stdin) close(0);
+    if (options.close_stderr) close(2);
+    if (options.umask) ::umask(static_cast<mode_t>(*options.umask));
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
     signal(SIGPIPE, SIG_DFL);
     execve(path.c_str(), argv.data(), envp.data());
@@ -142,9 +147,13 @@ RunResult run(const std::string& path, const RunOptions& options) {
   return result;
 }
 
-std::string fixture(const std::string& name) { return std::string(FIXTURE_DIR) + "/" + name; }
+std::string fixture(const std::string& name) {
+  return std::string(FIXTURE_DIR) + "/" + name;
+}
 
-std::string parity_exe() { return PARITY_EXE; }
+std::string parity_exe() {
+  return PARITY_EXE;
+}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "runner-test-XXXXXX").string();

@@ -17,19 +17,23 @@ enum class StdoutMode {
 };
 
 struct RunOptions {
-  std::vector<std::string> args;               // without argv[0]
-  std::map<std::string, std::string> env;      // the whole environment (starts empty)
+  std::vector<std::string> args;           // without argv[0]
+  std::map<std::string, std::string> env;  // the whole environment (starts empty)
   StdoutMode stdout_mode = StdoutMode::pipe;
-  std::optional<std::string> argv0;            // argv[0] when it differs from the path
-  std::string cwd;                             // empty: inherit
+  std::optional<std::string> argv0;  // argv[0] when it differs from the path
+  std::string cwd;                   // empty: inherit
+  bool stderr_to_stdout = false;     // descriptor 2 shares descriptor 1 (order kept)
+  bool close_stdin = false;          // descriptor 0 closed before exec
+  bool close_stderr = false;         // descriptor 2 closed before exec
+  std::optional<unsigned> umask;     // file-creation mask of the child
   int timeout_seconds = 60;
 };
 
 struct RunResult {
   std::string out;
   std::string err;
-  int exit_code = -1;     // when the child exited
-  int signal = 0;         // when it was killed by a signal
+  int exit_code = -1;  // when the child exited
+  int signal = 0;      // when it was killed by a signal
 };
 
 // Runs an executable with exactly the given environment and collects its output.

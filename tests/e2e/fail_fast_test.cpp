@@ -1,0 +1,68 @@
+// Stopping at the first failure, as the user sees it: what is reported, what is counted, and
+// that the process neither runs further checks nor waits for the ones still running.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/golden.h"
+#include "support/process.h"
+
+namespace {
+
+using test_support::fixture;
+using test_support::mask_times;
+using test_support::run;
+
+test_support::RunResult run_fail_fast(const std::string& threads, const std::string& skip) {
+  return run(fixture("fail_fast"), {.args = {"-Z", "unstable-options", "--fail-fast",
+                                             "--test-threads", threads, "--skip", skip},
+                                    .env = {{"TEST_ALLOW_UNSTABLE", "1"}}});
+}
+
+const std::string kFailureSection =
+    "\nfailures:\n\n"
+    "---- b_fails stdout ----\n"
+    "\nthread 'b_fails' (<TID>) panicked at <SRC>/tests/fixtures/fail_fast.cpp:38:16:\n"
+    "first failure\n"
+    "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n"
+    "\n\nfailures:\n    b_fails\n";
+
+TEST(FailFast, OneThreadStopsAfterTheFirstFailureAndCountsOnlyWhatWasReported) {
+  auto r = run_fail_fast("1", "sleeper");
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.err, "");
+  // c_not_reached writes straight to descriptor 1 if it ever runs.
+  EXPECT_EQ(mask_times(r.out),
+            "\nrunning 3 tests\ntest ab_passes ... ok\ntest b_fails ... FAILED\n" +
+                kFailureSection +
+                "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 1 filtered "
+                "out; finished in <TIME>s\n\n");
+}
+
+TEST(FailFast, TwoThreadsLeaveTheRunningCheckUnreportedAndDoNotWaitForIt) {
+  // a_slow_sleeper runs for 30 s and is surely running when b_fails fails.
+  const auto start = std::chrono::steady_clock::now();
+  auto r = run_fail_fast("2", "ab_passes");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, std::chrono::seconds(15)) << "the process waited for the sleeping check";
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(mask_times(r.out),
+            "\nrunning 3 tests\ntest b_fails ... FAILED\n" + kFailureSection +
+                "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 1 filtered "
+                "out; finished in <TIME>s\n\n");
+}
+
+TEST(FailFast, WithoutTheFlagEveryCheckRuns) {
+  auto r = run(fixture("fail_fast"), {.args = {"--test-threads", "1", "--skip", "sleeper"}});
+  EXPECT_EQ(r.exit_code, 101);
+  std::string out = mask_times(r.out);
+  EXPECT_NE(out.find("test b_fails ... FAILED\ntest c_not_reached ... c_not_reached ran\nok\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("test result: FAILED. 2 passed; 1 failed; 0 ignored"), std::string::npos)
+      << out;
+}
+
+}  // namespace
