@@ -34,7 +34,7 @@ std::string failure_block(const std::string& out) {
   return out.substr(from + start.size(), to - from - start.size());
 }
 
-TEST(Backtrace, TheSettingChoosesNoteNothingShortOrFull) {
+TEST(Backtrace, TheSettingChoosesNoteShortOrFull) {
   const std::string header =
       "\nthread 'traced_failure' \\([0-9]+\\) panicked at [^\n]*/tests/fixtures/"
       "exceptions.cpp:[0-9]+:[0-9]+:\ndeep failure\n";
@@ -45,10 +45,12 @@ TEST(Backtrace, TheSettingChoosesNoteNothingShortOrFull) {
     const char* setting;  // nullptr: not set
     std::string pattern;  // the whole block
   };
+  const std::string hint =
+      "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n";
   const Case cases[] = {
-      {nullptr, header + "note: run with `TEST_BACKTRACE=1` environment variable to display a "
-                         "backtrace\n"},
-      {"0", header},
+      {nullptr, header + hint},
+      // "0" switches backtraces off just like an absent setting: the one-time hint remains.
+      {"0", header + hint},
       // Short: from the panic function to the check's own function and its adapter; nothing
       // outward of the entry point.
       {"1", header + "stack backtrace:\n   0: runner::panic[^\n]*\n(.*\n)?" +
