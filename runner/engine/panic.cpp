@@ -23,6 +23,20 @@ class ReportDepth {
   ReportDepth& operator=(const ReportDepth&) = delete;
 };
 
+// The payload of the exception being handled when it did not come from runner::panic: the text
+// of a std::exception, otherwise the identity of its type.
+PanicPayload foreign_exception_payload() {
+  try {
+    throw;
+  } catch (const std::exception& escaped) {
+    return PanicPayload::text(escaped.what());
+  } catch (...) {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    return type != nullptr ? PanicPayload::non_text(*type)
+                           : PanicPayload::text("an exception of unknown type");
+  }
+}
+
 [[noreturn]] void report_terminate() {
   thread_local bool terminating = false;
   if (terminating) std::abort();
@@ -36,12 +50,8 @@ class ReportDepth {
       // Its own report is already out; this one says why the process stops.
       payload = PanicPayload::text("a panic reached a frame that cannot unwind it");
       location = escaped.location();
-    } catch (const std::exception& escaped) {
-      payload = PanicPayload::text(escaped.what());
     } catch (...) {
-      const std::type_info* type = abi::__cxa_current_exception_type();
-      payload = type != nullptr ? PanicPayload::non_text(*type)
-                                : PanicPayload::text("an exception of unknown type");
+      payload = foreign_exception_payload();
     }
   }
   run_panic_hook(PanicInfo{payload, location, false, false});
@@ -89,12 +99,8 @@ void panic(std::string message, SourceLocation location) {
     throw;
   } catch (const PanicException& raised) {
     return raised.payload();
-  } catch (const std::exception& escaped) {
-    payload = PanicPayload::text(escaped.what());
   } catch (...) {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    payload = type != nullptr ? PanicPayload::non_text(*type)
-                              : PanicPayload::text("an exception of unknown type");
+    payload = foreign_exception_payload();
   }
   ReportDepth depth;
   run_panic_hook(PanicInfo{payload, location, true, panics_in_report > 1});

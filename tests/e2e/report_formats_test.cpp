@@ -12,6 +12,7 @@ namespace {
 
 using test_support::fixture;
 using test_support::mask_times;
+using test_support::pipe_to;
 using test_support::run;
 
 test_support::RunResult run_outcomes(std::vector<std::string> extra) {
@@ -20,14 +21,6 @@ test_support::RunResult run_outcomes(std::vector<std::string> extra) {
   args.insert(args.end(), extra.begin(), extra.end());
   return run(fixture("outcomes"),
              {.args = args, .env = {{"TEST_ALLOW_UNSTABLE", "1"}, {"TEST_TIME_UNIT", "100,200"}}});
-}
-
-// Feeds `text` to a shell command on stdin; returns its exit status.
-int pipe_to(const std::string& command, const std::string& text) {
-  FILE* p = popen(command.c_str(), "w");
-  if (p == nullptr) return -1;
-  fwrite(text.data(), 1, text.size(), p);
-  return pclose(p);
 }
 
 TEST(ReportFormats, PrettyWithEveryOutcome) {

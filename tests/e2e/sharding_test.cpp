@@ -14,6 +14,7 @@ namespace {
 using test_support::fixture;
 using test_support::mask_times;
 using test_support::read_file;
+using test_support::pipe_to;
 using test_support::run;
 using test_support::TempDir;
 using Env = std::map<std::string, std::string>;
@@ -102,14 +103,6 @@ TEST(Sharding, InvalidValuesEndWith101BeforeAnyReport) {
     EXPECT_EQ(r.err, "error: " + c.message + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("status"))) << c.message;
   }
-}
-
-// Feeds `text` to a shell command on stdin; returns its exit status.
-int pipe_to(const std::string& command, const std::string& text) {
-  FILE* p = popen(command.c_str(), "w");
-  if (p == nullptr) return -1;
-  fwrite(text.data(), 1, text.size(), p);
-  return pclose(p);
 }
 
 TEST(XmlOutputFile, JunitDocumentWhateverTheConsoleFormat) {

@@ -173,6 +173,13 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
+int pipe_to(const std::string& command, const std::string& text) {
+  FILE* p = popen(command.c_str(), "w");
+  if (p == nullptr) return -1;
+  fwrite(text.data(), 1, text.size(), p);
+  return pclose(p);
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

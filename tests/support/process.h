@@ -57,6 +57,9 @@ class TempDir {
 };
 
 std::string read_file(const std::string& path);
+
+// Feeds `text` to a shell command on its standard input; returns its wait status (0: success).
+int pipe_to(const std::string& command, const std::string& text);
 void write_file(const std::string& path, const std::string& bytes);
 
 }  // namespace test_support
