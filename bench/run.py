@@ -12,7 +12,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -24,23 +23,24 @@ def build():
     subprocess.run(["cmake", "--preset", "release", "-DRUNNER_BENCH=ON"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(BUILD), "-j2", "--target", "bench_ours", "bench_gtest",
-                    "bench_floor", "attack_height_parity"], cwd=ROOT, check=True,
+                    "bench_floor", "bench_measure", "attack_height_parity"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
 
 
 def measure_once(cmd, env, label):
-    """One process: wall seconds, CPU seconds (user + system) and peak RSS in KiB."""
+    """One process: wall seconds, CPU seconds (user + system) and peak RSS in KiB.
+
+    Started through the small bench_measure launcher: a child forked from this Python process
+    would report Python's own peak RSS as its floor.
+    """
     OUT.mkdir(parents=True, exist_ok=True)
-    with open(OUT / f"{label}.stdout", "wb") as out:
-        start = time.perf_counter()
-        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.DEVNULL,
-                                env={**os.environ, **env})
-        _, status, usage = os.wait4(proc.pid, 0)
-        wall = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.exit(f"{label}: {' '.join(cmd)} exited with {code}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    launcher = str(BUILD / "bench" / "bench_measure")
+    proc = subprocess.run([launcher, str(OUT / f"{label}.stdout"), *cmd], capture_output=True,
+                          text=True, env={**os.environ, **env})
+    if proc.returncode != 0:
+        sys.exit(f"{label}: {' '.join(cmd)} exited with {proc.returncode}")
+    wall, cpu, rss = proc.stdout.split()
+    return float(wall), float(cpu), int(rss)
 
 
 def measure(programs, runs):
