@@ -10,7 +10,9 @@
 
 namespace {
 
-void* body(void*) { return nullptr; }
+void* body(void*) {
+  return nullptr;
+}
 
 bool write_whole(const std::string& text) {
   return write(STDOUT_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size());

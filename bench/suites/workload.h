@@ -41,6 +41,8 @@ inline const std::string& kibibyte_line() {
   return line;
 }
 
-inline std::string check_name(std::size_t i) { return "check_" + std::to_string(i); }
+inline std::string check_name(std::size_t i) {
+  return "check_" + std::to_string(i);
+}
 
 }  // namespace bench
