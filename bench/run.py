@@ -83,7 +83,8 @@ def main():
         return programs
 
     results = []  # (workload, N, {side: (wall, cpu, rss)})
-    results.append(("W1 start-up", 2, measure(sides({}, start_up=True), args.runs)))
+    # A start-up takes milliseconds, so a stray burst of other work moves it most: more runs.
+    results.append(("W1 start-up", 2, measure(sides({}, start_up=True), args.runs * 5)))
     for n in sizes:
         env = {"BENCH_WORKLOAD": "trivial", "BENCH_N": str(n)}
         results.append(("W2 trivial", n, measure(sides(env), args.runs)))
@@ -151,8 +152,8 @@ def write_results(results, args, load_at_start, load_at_end):
     lines.append(f"Machine: {machine}\n")
     lines.append(f"Load average (1 / 5 / 15 min): {load_at_start} at the start, "
                  f"{load_at_end} at the end\n")
-    lines.append(f"Command: `{command}` (medians of {args.runs} runs per program, programs "
-                 "alternating within each round, stdout to a file, default options)\n")
+    lines.append(f"Command: `{command}` (medians of {args.runs} runs per program, {args.runs * 5} for "
+                 "W1, programs alternating within each round, stdout to a file, default options)\n")
     lines.append("Sides: ours = this runner, peer = GoogleTest, floor = one thread created and "
                  "joined plus three writes per check" +
                  (", before = this runner before the performance work" if args.before else "") +
