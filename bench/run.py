@@ -204,14 +204,15 @@ def draw(plot):
         (OUT / f"{side}.dat").write_text("".join(f"{n} {pc}\n" for n, pc in points))
         curves.append(f"'{OUT / (side + '.dat')}' with linespoints title '{titles[side]}'")
     script = f"""
-set terminal svg size 720,420
+set terminal svg size 860,420
 set output '{ROOT / "bench" / "overhead.svg"}'
 set title 'Per-check overhead of trivial checks'
 set xlabel 'checks (N)'
 set ylabel 'microseconds per check'
 set logscale x
+set xrange [500:100000]
 set yrange [0:*]
-set key left top
+set key outside right top
 plot {", ".join(curves)}
 """
     subprocess.run(["gnuplot"], input=script.encode(), check=True)
