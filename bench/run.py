@@ -3,7 +3,7 @@
 
 Builds the release preset with the benchmark programs, runs every workload several times with the
 programs alternating, and writes bench/RESULTS.md and bench/overhead.svg (via gnuplot).
-Usage: python3 bench/run.py [--runs N] [--quick]
+Usage: python3 bench/run.py [--runs N] [--quick] [--before FOLDER]
 """
 import argparse
 import os
@@ -12,7 +12,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -24,23 +23,24 @@ def build():
     subprocess.run(["cmake", "--preset", "release", "-DRUNNER_BENCH=ON"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(BUILD), "-j2", "--target", "bench_ours", "bench_gtest",
-                    "bench_floor", "attack_height_parity"], cwd=ROOT, check=True,
+                    "bench_floor", "bench_measure", "attack_height_parity"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
 
 
 def measure_once(cmd, env, label):
-    """One process: wall seconds, CPU seconds (user + system) and peak RSS in KiB."""
+    """One process: wall seconds, CPU seconds (user + system) and peak RSS in KiB.
+
+    Started through the small bench_measure launcher: a child forked from this Python process
+    would report Python's own peak RSS as its floor.
+    """
     OUT.mkdir(parents=True, exist_ok=True)
-    with open(OUT / f"{label}.stdout", "wb") as out:
-        start = time.perf_counter()
-        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.DEVNULL,
-                                env={**os.environ, **env})
-        _, status, usage = os.wait4(proc.pid, 0)
-        wall = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.exit(f"{label}: {' '.join(cmd)} exited with {code}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    launcher = str(BUILD / "bench" / "bench_measure")
+    proc = subprocess.run([launcher, str(OUT / f"{label}.stdout"), *cmd], capture_output=True,
+                          text=True, env={**os.environ, **env})
+    if proc.returncode != 0:
+        sys.exit(f"{label}: {' '.join(cmd)} exited with {proc.returncode}")
+    wall, cpu, rss = proc.stdout.split()
+    return float(wall), float(cpu), int(rss)
 
 
 def measure(programs, runs):
@@ -53,37 +53,89 @@ def measure(programs, runs):
             for side, runs_ in samples.items()}
 
 
+def load_average():
+    return " / ".join(open("/proc/loadavg").read().split()[:3])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--quick", action="store_true", help="smaller N, for trying things out")
+    parser.add_argument("--before", type=Path,
+                        help="folder with bench_ours and attack_height_parity of an earlier build, "
+                             "measured in the same run as the side 'before'")
     args = parser.parse_args()
     build()
     bench = BUILD / "bench"
     ours, peer, floor = str(bench / "bench_ours"), str(bench / "bench_gtest"), str(bench / "bench_floor")
     parity = str(BUILD / "checks" / "attack_height_parity" / "attack_height_parity")
     sizes = [1000, 2000, 5000] if args.quick else [1000, 10000, 50000]
+    load_at_start = load_average()
+
+    def sides(env, with_floor=True, start_up=False):
+        programs = {"ours": ([parity] if start_up else [ours], env)}
+        if args.before:
+            before = args.before / ("attack_height_parity" if start_up else "bench_ours")
+            programs["before"] = ([str(before)], env)
+        programs["peer"] = ([peer], {**env, "BENCH_WORKLOAD": "empty"} if start_up else env)
+        if with_floor:
+            programs["floor"] = ([floor], {**env, "BENCH_N": "0"} if start_up else env)
+        return programs
 
     results = []  # (workload, N, {side: (wall, cpu, rss)})
-    w1 = measure({"ours": ([parity], {}),
-                  "peer": ([peer], {"BENCH_WORKLOAD": "empty"}),
-                  "floor": ([floor], {"BENCH_N": "0"})}, args.runs)
-    results.append(("W1 start-up", 2, w1))
+    # A start-up takes milliseconds, so a stray burst of other work moves it most: more runs.
+    results.append(("W1 start-up", 2, measure(sides({}, start_up=True), args.runs * 5)))
     for n in sizes:
         env = {"BENCH_WORKLOAD": "trivial", "BENCH_N": str(n)}
-        results.append((f"W2 trivial", n, measure({"ours": ([ours], env), "peer": ([peer], env),
-                                                   "floor": ([floor], env)}, args.runs)))
+        results.append(("W2 trivial", n, measure(sides(env), args.runs)))
     env = {"BENCH_WORKLOAD": "cpu", "BENCH_N": "200"}
-    results.append(("W3 cpu 10 ms", 200, measure({"ours": ([ours], env), "peer": ([peer], env)},
-                                                  args.runs)))
+    results.append(("W3 cpu 10 ms", 200, measure(sides(env, with_floor=False), args.runs)))
     env = {"BENCH_WORKLOAD": "print", "BENCH_N": "10000"}
-    results.append(("W4 print 1 KiB", 10000, measure({"ours": ([ours], env), "peer": ([peer], env),
-                                                      "floor": ([floor], env)}, args.runs)))
-    write_results(results, args)
+    results.append(("W4 print 1 KiB", 10000, measure(sides(env), args.runs)))
+    write_results(results, args, load_at_start, load_average())
 
 
-def write_results(results, args):
-    start = results[0][2]
+def per_check(results, name, n, side):
+    """(wall(N) - wall(start-up)) / N in microseconds."""
+    start = results[0][2][side][0]
+    sides = next(s for w, m, s in results if w == name and m == n)
+    return (sides[side][0] - start) / n * 1e6
+
+
+def targets(results, sizes):
+    """(target, measured, met) for every target of the benchmark."""
+    def find(name, n=None):
+        return next(s for w, m, s in results if w == name and (n is None or m == n))
+    rows = []
+    w1 = find("W1 start-up")
+    rows.append(("W1 start-up wall <= 1.0 x GoogleTest",
+                 f"{w1['ours'][0] / w1['peer'][0]:.2f} x", w1["ours"][0] <= w1["peer"][0]))
+    for n in sizes:
+        ratio = per_check(results, "W2 trivial", n, "ours") / per_check(results, "W2 trivial", n, "floor")
+        rows.append((f"W2 per-check overhead at N={n} <= 1.3 x floor", f"{ratio:.2f} x", ratio <= 1.3))
+    growth = per_check(results, "W2 trivial", sizes[-1], "ours") / per_check(results, "W2 trivial", sizes[0], "ours")
+    rows.append((f"W2 per-check at N={sizes[-1]} within 1.2 x of N={sizes[0]}", f"{growth:.2f} x",
+                 1 / 1.2 <= growth <= 1.2))
+    w2 = find("W2 trivial", sizes[-1])
+    rows.append((f"W2 peak RSS at N={sizes[-1]} <= GoogleTest's",
+                 f"{w2['ours'][2]} KiB vs {w2['peer'][2]} KiB", w2["ours"][2] <= w2["peer"][2]))
+    w3 = find("W3 cpu 10 ms")
+    rows.append(("W3 wall <= 0.55 x GoogleTest", f"{w3['ours'][0] / w3['peer'][0]:.2f} x",
+                 w3["ours"][0] <= 0.55 * w3["peer"][0]))
+    w4 = find("W4 print 1 KiB")
+    rows.append(("W4 wall <= 1.0 x GoogleTest", f"{w4['ours'][0] / w4['peer'][0]:.2f} x",
+                 w4["ours"][0] <= w4["peer"][0]))
+    captured = 10000  # KiB: 10,000 checks print 1 KiB each
+    rows.append(("W4 peak RSS <= captured bytes + GoogleTest's",
+                 f"{w4['ours'][2]} KiB vs {captured} + {w4['peer'][2]} KiB",
+                 w4["ours"][2] <= captured + w4["peer"][2]))
+    return rows
+
+
+NOTES_MARK = "<!-- Notes below are written by hand and kept when the figures are regenerated. -->"
+
+
+def write_results(results, args, load_at_start, load_at_end):
     lines = []
     machine = f"{platform.node()}: {platform.system()} {platform.release()}, {os.cpu_count()} CPUs"
     try:
@@ -92,31 +144,52 @@ def write_results(results, args):
         machine += f", {model}"
     except (OSError, StopIteration):
         pass
+    command = f"python3 bench/run.py --runs {args.runs}{' --quick' if args.quick else ''}"
+    if args.before:
+        command += " --before <earlier build>"
+    sizes = sorted({n for w, n, _ in results if w == "W2 trivial"})
     lines.append("# Benchmark results\n")
     lines.append(f"Machine: {machine}\n")
-    lines.append(f"Command: `python3 bench/run.py --runs {args.runs}{' --quick' if args.quick else ''}` "
-                 f"(medians of {args.runs} runs per program, programs alternating, stdout to a file)\n")
-    lines.append("| workload | N | side | wall s | CPU s | peak RSS KiB | ours/peer wall | "
+    lines.append(f"Load average (1 / 5 / 15 min): {load_at_start} at the start, "
+                 f"{load_at_end} at the end\n")
+    lines.append(f"Command: `{command}` (medians of {args.runs} runs per program, {args.runs * 5} for "
+                 "W1, programs alternating within each round, stdout to a file, default options)\n")
+    lines.append("Sides: ours = this runner, peer = GoogleTest, floor = one thread created and "
+                 "joined plus three writes per check" +
+                 (", before = this runner before the performance work" if args.before else "") +
+                 ". Per-check overhead = (wall(N) - wall(start-up)) / N, with each side's W1 "
+                 "start-up; the parity executable is ours' start-up.\n")
+    lines.append("## Figures\n")
+    lines.append("| workload | N | side | wall s | CPU s | peak RSS KiB | wall / peer | "
                  "per-check µs | per-check / floor |")
     lines.append("|---|---|---|---|---|---|---|---|---|")
-    plot = {"ours": [], "peer": [], "floor": []}
+    plot = {}
     for name, n, sides in results:
         for side, (wall, cpu, rss) in sides.items():
-            ratio = f"{sides['ours'][0] / sides['peer'][0]:.2f}" if side == "ours" else ""
-            per_check = per_floor = ""
+            ratio = f"{wall / sides['peer'][0]:.2f}" if side != "peer" and "peer" in sides else ""
+            pc_text = floor_text = ""
             if not name.startswith("W1"):
-                pc = (wall - start[side][0]) / n * 1e6
-                per_check = f"{pc:.1f}"
-                if side == "ours" and "floor" in sides:
-                    fc = (sides["floor"][0] - start["floor"][0]) / n * 1e6
-                    per_floor = f"{pc / fc:.2f}" if fc > 0 else ""
+                pc = per_check(results, name, n, side)
+                pc_text = f"{pc:.1f}"
+                if side in ("ours", "before") and "floor" in sides:
+                    floor_text = f"{pc / per_check(results, name, n, 'floor'):.2f}"
                 if name.startswith("W2"):
-                    plot[side].append((n, pc))
+                    plot.setdefault(side, []).append((n, pc))
             lines.append(f"| {name} | {n} | {side} | {wall:.4f} | {cpu:.4f} | {rss} | {ratio} | "
-                         f"{per_check} | {per_floor} |")
-    (ROOT / "bench" / "RESULTS.md").write_text("\n".join(lines) + "\n")
+                         f"{pc_text} | {floor_text} |")
+    lines.append("\n## Targets\n")
+    lines.append("| target | measured | met |")
+    lines.append("|---|---|---|")
+    for target, measured, met in targets(results, sizes):
+        lines.append(f"| {target} | {measured} | {'yes' if met else 'no'} |")
+    lines.append("\n![per-check overhead](overhead.svg)\n")
+    path = ROOT / "bench" / "RESULTS.md"
+    notes = ""
+    if path.exists() and NOTES_MARK in path.read_text():
+        notes = path.read_text().split(NOTES_MARK, 1)[1]
+    path.write_text("\n".join(lines) + "\n" + NOTES_MARK + notes)
     draw(plot)
-    print((ROOT / "bench" / "RESULTS.md").read_text())
+    print(path.read_text())
 
 
 def draw(plot):
@@ -124,19 +197,23 @@ def draw(plot):
         print("gnuplot not found; install it (apt-get install gnuplot-nox) to draw the plot")
         return
     OUT.mkdir(parents=True, exist_ok=True)
+    titles = {"ours": "ours", "before": "ours before", "peer": "GoogleTest",
+              "floor": "floor (thread + 3 writes)"}
+    curves = []
     for side, points in plot.items():
         (OUT / f"{side}.dat").write_text("".join(f"{n} {pc}\n" for n, pc in points))
+        curves.append(f"'{OUT / (side + '.dat')}' with linespoints title '{titles[side]}'")
     script = f"""
-set terminal svg size 720,420
+set terminal svg size 860,420
 set output '{ROOT / "bench" / "overhead.svg"}'
 set title 'Per-check overhead of trivial checks'
 set xlabel 'checks (N)'
 set ylabel 'microseconds per check'
 set logscale x
-set key left top
-plot '{OUT / "ours.dat"}' with linespoints title 'ours', \\
-     '{OUT / "peer.dat"}' with linespoints title 'GoogleTest', \\
-     '{OUT / "floor.dat"}' with linespoints title 'floor (thread + write)'
+set xrange [500:100000]
+set yrange [0:*]
+set key outside right top
+plot {", ".join(curves)}
 """
     subprocess.run(["gnuplot"], input=script.encode(), check=True)
 

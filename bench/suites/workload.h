@@ -24,10 +24,11 @@ inline std::size_t count_from_env() {
   return n ? static_cast<std::size_t>(std::strtoull(n, nullptr, 10)) : 1000;
 }
 
-// About 10 ms of arithmetic on this class of machine; the result is returned so it is kept.
+// About 10 ms of arithmetic on the 2-CPU EPYC machine the figures come from; the result is
+// returned so it is kept.
 inline std::uint64_t burn_cpu() {
   std::uint64_t x = 0x9E3779B97F4A7C15ull;
-  for (std::uint32_t i = 0; i < 5'000'000; ++i) {
+  for (std::uint32_t i = 0; i < 5'600'000; ++i) {
     x ^= x << 13;
     x ^= x >> 7;
     x ^= x << 17;
@@ -40,6 +41,8 @@ inline const std::string& kibibyte_line() {
   return line;
 }
 
-inline std::string check_name(std::size_t i) { return "check_" + std::to_string(i); }
+inline std::string check_name(std::size_t i) {
+  return "check_" + std::to_string(i);
+}
 
 }  // namespace bench

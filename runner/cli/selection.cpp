@@ -56,14 +56,29 @@ std::uint64_t names_hash(const std::vector<TestCase>& checks) {
 
 std::vector<TestCase> select_cases(const RunOptions& options, std::vector<TestCase> cases) {
   std::vector<TestCase> selected;
-  selected.reserve(cases.size());
-  for (TestCase& test_case : cases) {
-    if (!keep(options, test_case.descriptor)) continue;
-    // In both "include" and "only" modes the kept cases run, so none stays marked ignored.
-    if (options.ignored_mode != IgnoredMode::skip) test_case.descriptor.ignore = false;
+  const std::vector<std::size_t> positions = selected_positions(options, cases);
+  selected.reserve(positions.size());
+  for (std::size_t position : positions) {
+    TestCase& test_case = cases[position];
+    apply_ignored_mode(options, test_case.descriptor);
     selected.push_back(std::move(test_case));
   }
   return selected;
+}
+
+std::vector<std::size_t> selected_positions(const RunOptions& options,
+                                            const std::vector<TestCase>& cases) {
+  std::vector<std::size_t> positions;
+  positions.reserve(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (keep(options, cases[i].descriptor)) positions.push_back(i);
+  }
+  return positions;
+}
+
+void apply_ignored_mode(const RunOptions& options, CaseDescriptor& descriptor) {
+  // In both "include" and "only" modes the kept cases run, so none stays marked ignored.
+  if (options.ignored_mode != IgnoredMode::skip) descriptor.ignore = false;
 }
 
 std::vector<TestCase> benchmarks_as_checks(std::vector<TestCase> cases) {

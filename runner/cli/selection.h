@@ -13,6 +13,15 @@ namespace runner {
 // let through, in their relative order; applies the ignored mode to the descriptors.
 std::vector<TestCase> select_cases(const RunOptions& options, std::vector<TestCase> cases);
 
+// The positions in `cases` of the cases select_cases keeps, for callers that refer to the
+// cases instead of copying them. Apply apply_ignored_mode to each kept descriptor.
+std::vector<std::size_t> selected_positions(const RunOptions& options,
+                                            const std::vector<TestCase>& cases);
+
+// What selection does to a kept descriptor: in the modes that run ignored cases, none stays
+// marked ignored.
+void apply_ignored_mode(const RunOptions& options, CaseDescriptor& descriptor);
+
 // Benchmarks become checks that run their body once; everything else is unchanged.
 std::vector<TestCase> benchmarks_as_checks(std::vector<TestCase> cases);
 

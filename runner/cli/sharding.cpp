@@ -32,15 +32,6 @@ std::optional<std::string> read_sharding_settings(RunOptions& options, const Env
   return std::nullopt;
 }
 
-std::vector<TestCase> keep_shard(const Shard& shard, std::vector<TestCase> cases) {
-  std::vector<TestCase> kept;
-  kept.reserve(cases.size() / shard.total + 1);
-  for (std::size_t i = shard.index; i < cases.size(); i += shard.total) {
-    kept.push_back(std::move(cases[i]));
-  }
-  return kept;
-}
-
 void touch_shard_status_file(const std::string& path) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd >= 0) {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace runner {
 
@@ -20,6 +21,13 @@ class CaptureBuffer {
   std::string contents() const {
     std::lock_guard<std::mutex> guard(lock_);
     return bytes_;
+  }
+
+  // Moves the bytes out, for the check's record once the check is over: a thread the check
+  // left running may still append, but what it appends later was never part of the record.
+  std::string take_contents() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return std::exchange(bytes_, std::string());
   }
 
   // For a writer that must keep the buffer to itself over several appends (a panic report).

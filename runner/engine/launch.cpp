@@ -54,7 +54,7 @@ void run_check_job(CheckJob& job) {
   TestOutcome outcome =
       classify_outcome(descriptor, payload ? &*payload : nullptr, job.time_limits, exec_time);
   payload.reset();
-  std::string output = buffer->contents();
+  std::string output = buffer->take_contents();
   job.sent = true;
   job.channel->send(
       FinishedTest{job.id, descriptor, std::move(outcome), exec_time, std::move(output)});

@@ -166,7 +166,9 @@ std::optional<std::size_t> cgroup_cpu_limit(const std::string& root) {
   return v1_limit(root, *mountinfo, *cgroup);
 }
 
-std::size_t available_processors() {
+namespace {
+
+std::size_t count_available_processors() {
   std::size_t count = 0;
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -179,6 +181,14 @@ std::size_t available_processors() {
   }
   if (count == 0) return 1;
   if (auto limit = cgroup_cpu_limit("")) count = std::min(count, *limit);
+  return count;
+}
+
+}  // namespace
+
+std::size_t available_processors() {
+  // Asked for more than once per run, and finding the control group reads several files.
+  static const std::size_t count = count_available_processors();
   return count;
 }
 

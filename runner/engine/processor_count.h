@@ -8,7 +8,8 @@
 namespace runner {
 
 // Processors this process may use: its affinity set (else the online count), limited by a
-// control-group CPU quota when one applies; 1 when the system cannot tell.
+// control-group CPU quota when one applies; 1 when the system cannot tell. Found once per
+// process.
 std::size_t available_processors();
 
 // The processor limit of a control-group CPU quota, read below `root` ("" for the real system):

@@ -18,8 +18,12 @@ IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>
   settings.colour_enabled = colour_in_use(options);
   settings.parallel = thread_count(options) >= 2;
   settings.time_limits = options.time_limits;
+  // Without colour the terminal description would never be used, so it is not read.
+  ConsoleOutput console = settings.colour_enabled
+                              ? open_console_output()
+                              : ConsoleOutput(std::make_shared<StdoutSink>(), nullptr);
   std::unique_ptr<ReportWriter> writer =
-      make_run_writer(options.format, open_console_output(), settings);
+      make_run_writer(options.format, std::move(console), settings);
   if (options.xml_output_file) {
     // A distributed test runner collects the JUnit document from this file, whatever the
     // console shows.

@@ -52,7 +52,7 @@ class EventSink {
     if (tally_.log_file) RUNNER_TRY(write_log_line(*tally_.log_file, record));
     RUNNER_TRY(writer_.on_result(record.descriptor, record.outcome, record.exec_time,
                                  record.captured_output, tally_));
-    count(std::move(record));
+    count(record);
     return {};
   }
 
@@ -64,12 +64,14 @@ class EventSink {
     return log.write("\n");
   }
 
-  void count(FinishedTest record) {
+  void count(FinishedTest& record) {
     TallyEntry entry{record.descriptor, std::move(record.captured_output)};
     switch (record.outcome.kind) {
       case TestOutcome::Kind::passed:
         ++tally_.passed;
-        tally_.successes.push_back(std::move(entry));
+        // Successes are only ever shown with their output; otherwise keeping every passed
+        // check's captured bytes until the end would make memory grow with the run.
+        if (tally_.show_output) tally_.successes.push_back(std::move(entry));
         break;
       case TestOutcome::Kind::failed:
         ++tally_.failed;

@@ -1,5 +1,6 @@
 #include "engine/scheduler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -21,31 +22,40 @@ struct DeadlineEntry {
   Clock::time_point deadline;
 };
 
-// The selected cases with their identifiers, split into checks and measured benchmarks.
+// The selected cases, referred to by their identifier (their number among the selected) and
+// held as positions in the caller's cases: those outlive the run, so none is copied before it
+// starts and a suite of many thousand checks stays in memory once.
 struct Plan {
-  std::vector<TestCase> checks;
-  std::vector<std::size_t> check_ids;
-  std::vector<TestCase> benchmarks;
+  std::vector<std::size_t> positions;  // indexed by identifier
+  std::vector<std::size_t> check_ids;  // in the order they run
   std::vector<std::size_t> benchmark_ids;
-  std::size_t selected = 0;
+
+  const TestCase& original(const std::vector<TestCase>& cases, std::size_t id) const {
+    return cases[positions[id]];
+  }
 };
 
+// A selected case as it runs: the ignored mode applied, a benchmark turned into a check unless
+// benchmarks are measured, and its name aligned for its kind.
+TestCase prepare_case(const RunOptions& options, const TestCase& original) {
+  TestCase test_case = original;
+  apply_ignored_mode(options, test_case.descriptor);
+  if (!options.include_benchmarks) test_case.body = test_case.body.as_check();
+  test_case.descriptor.alignment =
+      test_case.body.is_benchmark() ? NameAlignment::pad_right : NameAlignment::none;
+  return test_case;
+}
+
 Plan make_plan(const RunOptions& options, const std::vector<TestCase>& cases) {
-  std::vector<TestCase> selected = select_cases(options, cases);
-  // Other shards' cases count as filtered out here.
-  if (options.shard) selected = keep_shard(*options.shard, std::move(selected));
-  if (!options.include_benchmarks) selected = benchmarks_as_checks(std::move(selected));
   Plan plan;
-  plan.selected = selected.size();
-  for (std::size_t id = 0; id < selected.size(); ++id) {
-    TestCase& test_case = selected[id];
-    const bool benchmark = test_case.body.is_benchmark();
-    test_case.descriptor.alignment = benchmark ? NameAlignment::pad_right : NameAlignment::none;
-    if (benchmark) {
-      plan.benchmarks.push_back(std::move(test_case));
+  plan.positions = selected_positions(options, cases);
+  // Other shards' cases count as filtered out here.
+  if (options.shard) plan.positions = keep_shard(*options.shard, std::move(plan.positions));
+  plan.check_ids.reserve(plan.positions.size());
+  for (std::size_t id = 0; id < plan.positions.size(); ++id) {
+    if (options.include_benchmarks && plan.original(cases, id).body.is_benchmark()) {
       plan.benchmark_ids.push_back(id);
     } else {
-      plan.checks.push_back(std::move(test_case));
       plan.check_ids.push_back(id);
     }
   }
@@ -63,15 +73,18 @@ std::optional<std::uint64_t> choose_seed(const RunOptions& options) {
   return static_cast<std::uint64_t>(since_epoch.count());
 }
 
-void shuffle_plan(std::uint64_t seed, Plan& plan) {
-  const std::vector<std::size_t> order = shuffle_order(seed, plan.checks);
-  std::vector<TestCase> checks;
-  std::vector<std::size_t> ids;
-  for (std::size_t position : order) {
-    checks.push_back(std::move(plan.checks[position]));
-    ids.push_back(plan.check_ids[position]);
+void shuffle_plan(const RunOptions& options, const std::vector<TestCase>& cases, std::uint64_t seed,
+                  Plan& plan) {
+  // The order depends on the checks as they run (names and alignment).
+  std::vector<TestCase> prepared;
+  prepared.reserve(plan.check_ids.size());
+  for (std::size_t id : plan.check_ids) {
+    prepared.push_back(prepare_case(options, plan.original(cases, id)));
   }
-  plan.checks = std::move(checks);
+  const std::vector<std::size_t> order = shuffle_order(seed, prepared);
+  std::vector<std::size_t> ids;
+  ids.reserve(order.size());
+  for (std::size_t index : order) ids.push_back(plan.check_ids[index]);
   plan.check_ids = std::move(ids);
 }
 
@@ -102,22 +115,23 @@ class Scheduler {
 
   IoResult run(const std::vector<TestCase>& cases) {
     Plan plan = make_plan(options_, cases);
-    RUNNER_TRY(emit(FilteredOutEvent{cases.size() - plan.selected}));
+    RUNNER_TRY(emit(FilteredOutEvent{cases.size() - plan.positions.size()}));
     const std::optional<std::uint64_t> seed = choose_seed(options_);
-    RUNNER_TRY(emit(FilteredEvent{plan.selected, seed}));
+    RUNNER_TRY(emit(FilteredEvent{plan.positions.size(), seed}));
     const std::size_t threads = thread_count(options_);
-    if (seed) shuffle_plan(*seed, plan);
+    if (seed) shuffle_plan(options_, cases, *seed, plan);
 
     const bool force_ignore = !options_.include_tests;
-    IoValue<bool> finished = threads == 1 ? run_one_at_a_time(plan, force_ignore)
-                                          : run_in_parallel(plan, force_ignore, threads);
+    IoValue<bool> finished = threads == 1 ? run_one_at_a_time(cases, plan, force_ignore)
+                                          : run_in_parallel(cases, plan, force_ignore, threads);
     if (!finished.ok()) return finished.error();
     if (!finished.value()) return {};  // stopped early
 
     if (options_.include_benchmarks) {
-      for (std::size_t i = 0; i < plan.benchmarks.size(); ++i) {
-        RUNNER_TRY(emit(StartedEvent{plan.benchmarks[i].descriptor}));
-        launch(plan.benchmark_ids[i], plan.benchmarks[i], false);
+      for (std::size_t id : plan.benchmark_ids) {
+        const TestCase benchmark = prepare_case(options_, plan.original(cases, id));
+        RUNNER_TRY(emit(StartedEvent{benchmark.descriptor}));
+        launch(id, benchmark, false);
         RUNNER_TRY(emit(FinishedEvent{collect(channel_->receive())}));
       }
     }
@@ -126,10 +140,12 @@ class Scheduler {
 
  private:
   // True when every check was reported, false after an early stop.
-  IoValue<bool> run_one_at_a_time(const Plan& plan, bool force_ignore) {
-    for (std::size_t i = 0; i < plan.checks.size(); ++i) {
-      RUNNER_TRY(emit(StartedEvent{plan.checks[i].descriptor}));
-      launch(plan.check_ids[i], plan.checks[i], force_ignore);
+  IoValue<bool> run_one_at_a_time(const std::vector<TestCase>& cases, const Plan& plan,
+                                  bool force_ignore) {
+    for (std::size_t id : plan.check_ids) {
+      const TestCase check = prepare_case(options_, plan.original(cases, id));
+      RUNNER_TRY(emit(StartedEvent{check.descriptor}));
+      launch(id, check, force_ignore);
       FinishedTest record = collect(channel_->receive());
       const bool stop = stops_run(options_, record.outcome);
       RUNNER_TRY(emit(FinishedEvent{std::move(record)}));
@@ -138,15 +154,16 @@ class Scheduler {
     return true;
   }
 
-  IoValue<bool> run_in_parallel(const Plan& plan, bool force_ignore, std::size_t threads) {
+  IoValue<bool> run_in_parallel(const std::vector<TestCase>& cases, const Plan& plan,
+                                bool force_ignore, std::size_t threads) {
     std::deque<DeadlineEntry> deadlines;
     std::size_t next = 0;
     // The running set holds exactly the started checks whose record has not been received.
-    while (!running_.empty() || next < plan.checks.size()) {
-      while (running_.size() < threads && next < plan.checks.size()) {
-        const TestCase& check = plan.checks[next];
+    while (!running_.empty() || next < plan.check_ids.size()) {
+      while (running_.size() < threads && next < plan.check_ids.size()) {
         const std::size_t id = plan.check_ids[next];
         ++next;
+        const TestCase check = prepare_case(options_, plan.original(cases, id));
         const Clock::time_point deadline = deadline_after(Clock::now(), warning_time_);
         RUNNER_TRY(emit(StartedEvent{check.descriptor}));
         launch(id, check, force_ignore);
@@ -170,6 +187,14 @@ class Scheduler {
           }
         }
       }
+
+      // Only running checks keep a deadline, so the list is never longer than the running set
+      // and an idle wait needs no time limit.
+      const std::size_t finished_id = record->id;
+      auto finished =
+          std::find_if(deadlines.begin(), deadlines.end(),
+                       [&](const DeadlineEntry& entry) { return entry.id == finished_id; });
+      if (finished != deadlines.end()) deadlines.erase(finished);
 
       FinishedTest collected = collect(std::move(*record));
       const bool stop = stops_run(options_, collected.outcome);

@@ -5,11 +5,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "engine/thread_identity.h"
 
@@ -32,42 +34,95 @@ std::size_t page_size() {
   return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Frees the alternate stack when the thread ends.
-class AltStack {
+// Alternate stacks of ended threads, kept for the next threads. Mapping, guarding and unmapping
+// one per check thread costs three system calls, and the unmapping makes every processor that
+// runs one of our threads flush its address translations.
+class AltStackPool {
  public:
-  AltStack() {
+  AltStackPool() {
     long minimum = sysconf(_SC_MINSIGSTKSZ);
     size_ = std::max<std::size_t>(static_cast<std::size_t>(minimum > 0 ? minimum : 0), 64 * 1024);
     std::size_t page = page_size();
     size_ = (size_ + page - 1) / page * page;
+  }
+
+  std::size_t size() const { return size_; }
+
+  // The usable stack (above its guard page), or nullptr when no memory can be mapped.
+  char* take() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (!free_.empty()) {
+        char* stack = free_.back();
+        free_.pop_back();
+        return stack;
+      }
+    }
+    std::size_t page = page_size();
     // One extra page below the stack stays inaccessible, so the handler cannot overflow unseen.
     void* mapping = mmap(nullptr, size_ + page, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (mapping == MAP_FAILED) return;
+    if (mapping == MAP_FAILED) return nullptr;
     mprotect(mapping, page, PROT_NONE);
-    mapping_ = mapping;
-    stack_t stack{};
-    stack.ss_sp = static_cast<char*>(mapping) + page;
-    stack.ss_size = size_;
-    stack.ss_flags = 0;
-    if (sigaltstack(&stack, nullptr) != 0) {
-      munmap(mapping_, size_ + page);
-      mapping_ = nullptr;
+    return static_cast<char*>(mapping) + page;
+  }
+
+  void give_back(char* stack) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      // As many as ever run at once are worth keeping; the bound only stops a burst of
+      // threads from holding memory for good.
+      if (free_.size() < kKept) {
+        free_.push_back(stack);
+        return;
+      }
     }
+    munmap(stack - page_size(), size_ + page_size());
+  }
+
+ private:
+  static constexpr std::size_t kKept = 64;
+  std::size_t size_ = 0;
+  std::mutex lock_;
+  std::vector<char*> free_;
+};
+
+// Never destroyed: threads may still end while static destructors run.
+AltStackPool& alt_stack_pool() {
+  static auto* pool = new AltStackPool;
+  return *pool;
+}
+
+// Installs an alternate stack for the calling thread and hands it back when the thread ends.
+class AltStack {
+ public:
+  AltStack() {
+    AltStackPool& pool = alt_stack_pool();
+    char* stack = pool.take();
+    if (stack == nullptr) return;
+    stack_t settings{};
+    settings.ss_sp = stack;
+    settings.ss_size = pool.size();
+    settings.ss_flags = 0;
+    if (sigaltstack(&settings, nullptr) != 0) {
+      pool.give_back(stack);
+      return;
+    }
+    stack_ = stack;
   }
   ~AltStack() {
-    if (mapping_ == nullptr) return;
+    if (stack_ == nullptr) return;
+    // Switched off before another thread may take it over.
     stack_t disable{};
     disable.ss_flags = SS_DISABLE;
     sigaltstack(&disable, nullptr);
-    munmap(mapping_, size_ + page_size());
+    alt_stack_pool().give_back(stack_);
   }
   AltStack(const AltStack&) = delete;
   AltStack& operator=(const AltStack&) = delete;
 
  private:
-  void* mapping_ = nullptr;
-  std::size_t size_ = 0;
+  char* stack_ = nullptr;
 };
 
 GuardArea find_guard_area() {

@@ -177,6 +177,8 @@ TEST(RunWithWriter, CleanRunSucceeds) {
   ASSERT_TRUE(result.ok());
   EXPECT_TRUE(result.value());
   EXPECT_EQ(writer.final->passed, 2u);
+  // Without --show-output nothing reads the successes, so none are kept for the whole run.
+  EXPECT_TRUE(writer.final->successes.empty());
 }
 
 std::string temp_path(const char* name) {
