@@ -82,8 +82,10 @@ TEST(Backtrace, ShortStyleStopsAtTheCheckEntryPoint) {
   auto r = run(fixture("exceptions"), {.args = {"--test-threads", "1", "--exact", "traced_failure"},
                                        .env = {{"TEST_BACKTRACE", "1"}}});
   std::string block = failure_block(r.out);
+  // Only frame entries count: the checkout path may itself contain one of these words.
   for (const char* outward : {"call_check_body", "run_check_job", "start_thread", "clone"}) {
-    EXPECT_EQ(block.find(outward), std::string::npos) << outward << "\n" << block;
+    std::regex frame(std::string("\n +[0-9]+: [^\n]*") + outward);
+    EXPECT_FALSE(std::regex_search(block, frame)) << outward << "\n" << block;
   }
   EXPECT_EQ(block.find("panic_hook"), std::string::npos) << block;
 }
