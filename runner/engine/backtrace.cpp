@@ -9,7 +9,7 @@
 
 #include "core/text.h"
 #include "engine/check_entry.h"
-#include "engine/panic_report.h"
+#include "core/panic.h"
 #include "runner/panic.h"
 
 #if defined(RUNNER_HAVE_LIBBACKTRACE) && __has_include(<backtrace.h>)

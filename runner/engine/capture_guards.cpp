@@ -6,7 +6,7 @@
 
 #include "core/fd_output.h"
 #include "engine/capture.h"
-#include "engine/panic_report.h"
+#include "core/panic_hook.h"
 
 namespace runner {
 
@@ -22,7 +22,7 @@ void install_capture_guards() {
         (void)write_all(STDOUT_FILENO, buffer->contents());
       }
     }
-    previous(info);
+    if (previous) previous(info);
   });
   // The thread start guard needs no installing: new threads always take their parent's buffer.
 }

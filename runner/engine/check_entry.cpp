@@ -2,7 +2,7 @@
 
 #include <cxxabi.h>
 
-#include "engine/panic_report.h"
+#include "core/panic.h"
 
 namespace runner {
 namespace {

@@ -1,7 +1,8 @@
+#include "engine/classify_outcome.h"
+
 #include <string>
 
 #include "core/time_limits.h"
-#include "engine/launch.h"
 #include "runner/debug_form.h"
 
 namespace runner {

@@ -12,6 +12,7 @@
 #include "core/io_error.h"
 #include "engine/capture.h"
 #include "engine/check_entry.h"
+#include "engine/classify_outcome.h"
 #include "engine/check_stack_size.h"
 #include "engine/stack_overflow.h"
 #include "engine/thread_identity.h"

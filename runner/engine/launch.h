@@ -30,10 +30,4 @@ std::unique_ptr<CheckThread> launch_check(const RunOptions& options, bool force_
                                           bool run_in_child_process,
                                           std::shared_ptr<CompletionChannel> channel);
 
-// Judges how a body ended against the descriptor's expectation and the time limits.
-// `payload` is absent when the body returned success.
-TestOutcome classify_outcome(const CaseDescriptor& descriptor, const PanicPayload* payload,
-                             const std::optional<TimeLimits>& time_limits,
-                             const std::optional<Duration>& exec_time);
-
 }  // namespace runner

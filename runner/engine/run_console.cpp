@@ -3,6 +3,7 @@
 #include "engine/launch.h"
 #include "engine/run_driver.h"
 #include "engine/scheduler.h"
+#include "engine/thread_count.h"
 #include "report/console_output.h"
 #include "report/file_sink.h"
 #include "report/tee_writer.h"

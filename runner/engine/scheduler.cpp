@@ -9,6 +9,7 @@
 
 #include "cli/selection.h"
 #include "cli/sharding.h"
+#include "engine/thread_count.h"
 #include "runner/panic.h"
 
 namespace runner {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/panic.h"
 #include "engine/capture.h"
 #include "engine/panic_report.h"
 #include "engine/stack_overflow.h"
@@ -15,6 +16,7 @@ void install_process_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
     install_capturing_streams();
+    install_panic_report();
     install_terminate_report();
   });
   install_stack_overflow_handler();

@@ -1,3 +1,5 @@
+#include "engine/thread_count.h"
+
 #include <optional>
 #include <string>
 #include <variant>
@@ -5,7 +7,6 @@
 #include "core/number.h"
 #include "core/text.h"
 #include "engine/processor_count.h"
-#include "engine/scheduler.h"
 #include "runner/panic.h"
 
 namespace runner {

@@ -1,10 +1,8 @@
 // Threads a check starts print into the check's captured output: pthread_create is replaced by
 // one that hands the parent's capture buffer to the new thread, then forwards to the next
-// definition (the C library's, or a sanitizer's that wraps it). A libFuzzer build, whose
-// sanitizer runtime is linked statically, leaves it out with RUNNER_NO_THREAD_GUARD.
+// definition (the C library's, or a sanitizer's that wraps it). The fuzz targets, whose
+// sanitizer runtime is linked statically, do not link the engine and so never get it.
 #include "engine/thread_start_guard.h"
-
-#ifndef RUNNER_NO_THREAD_GUARD
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -65,11 +63,3 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
 namespace runner {
 const bool kThreadStartGuardLinked = true;
 }  // namespace runner
-
-#else
-
-namespace runner {
-const bool kThreadStartGuardLinked = false;
-}  // namespace runner
-
-#endif

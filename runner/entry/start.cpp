@@ -11,7 +11,8 @@
 
 #include "core/process_exit.h"
 #include "core/text.h"
-#include "engine/panic_report.h"
+#include "core/panic.h"
+#include "core/panic_hook.h"
 #include "engine/startup.h"
 #include "runner/debug_form.h"
 #include "runner/declare.h"

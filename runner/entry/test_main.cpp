@@ -9,7 +9,6 @@
 #include "core/process_exit.h"
 #include "core/text.h"
 #include "engine/capture_guards.h"
-#include "engine/panic_report.h"
 #include "engine/run_console.h"
 #include "runner/declare.h"
 #include "runner/main.h"

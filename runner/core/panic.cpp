@@ -6,7 +6,8 @@
 #include <exception>
 #include <memory>
 
-#include "engine/panic_report.h"
+#include "core/panic.h"
+#include "core/panic_hook.h"
 
 namespace runner {
 namespace {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+#include "core/run_options.h"
+
+namespace runner {
+
+// How many checks may run at once: the option, else TEST_THREADS (panics when invalid), else
+// the processors available to the process.
+std::size_t thread_count(const RunOptions& options);
+
+}  // namespace runner
