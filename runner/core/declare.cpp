@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::vector<TestCase>& declared() {
@@ -23,4 +23,4 @@ std::vector<TestCase> declared_tests() {
   return cases;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -9,7 +9,7 @@
 #include "core/panic.h"
 #include "core/panic_hook.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // How many panics of this thread are between being raised and being thrown (their report is
@@ -112,4 +112,4 @@ void install_terminate_report() {
   std::set_terminate(report_terminate);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "runner/panic.h"
+#include "runner/version.h"
 
 // The runner's own side of raising panics, beside the public half in runner/panic.h.
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Makes a panic that cannot unwind (an exception reaching std::terminate) report and abort.
 void install_terminate_report();
@@ -15,4 +16,4 @@ namespace detail {
 PanicPayload take_escaped_panic(SourceLocation location);
 }  // namespace detail
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::mutex hook_lock;
@@ -47,4 +47,4 @@ void run_panic_hook(const PanicInfo& info) {
   if (hook) hook(info);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -3,8 +3,9 @@
 #include <functional>
 
 #include "runner/panic.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 struct PanicInfo {
   const PanicPayload& payload;
@@ -34,4 +35,4 @@ inline constexpr const char* kNonTextPayloadText = "<non-text payload>";
 // Where a report says a panic happened when nothing better is known.
 inline constexpr SourceLocation kUnknownLocation{"<unknown>", 0, 0};
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 CheckResult result_from_status(int status) {
   if (status == 0) return CheckResult::success();
@@ -70,4 +70,4 @@ TestCase make_dynamic_case(std::string name, TestBody body, CaseDescriptor attri
   return test_case;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -17,7 +17,7 @@
 #define RUNNER_SOURCE_POSITIONS 1
 #endif
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::string demangle(const char* name) {
@@ -193,4 +193,4 @@ std::string format_backtrace(const std::vector<StackFrame>& frames, BacktraceSty
   return out;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

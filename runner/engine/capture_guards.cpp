@@ -8,7 +8,7 @@
 #include "engine/capture.h"
 #include "core/panic_hook.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 void install_capture_guards() {
   PanicHook previous = set_panic_hook(nullptr);
@@ -31,4 +31,4 @@ void remove_capture_guards() {
   reset_panic_hook();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

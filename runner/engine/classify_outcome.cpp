@@ -5,7 +5,7 @@
 #include "core/time_limits.h"
 #include "runner/debug_form.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::string not_panicked_message(const CaseDescriptor& descriptor) {
@@ -56,4 +56,4 @@ TestOutcome classify_outcome(const CaseDescriptor& descriptor, const PanicPayloa
   return outcome;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

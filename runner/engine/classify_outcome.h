@@ -7,8 +7,9 @@
 #include "core/time_limits.h"
 #include "runner/panic.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Judges how a body ended against the descriptor's expectation and the time limits.
 // `payload` is absent when the body returned success.
@@ -16,4 +17,4 @@ TestOutcome classify_outcome(const CaseDescriptor& descriptor, const PanicPayloa
                              const std::optional<TimeLimits>& time_limits,
                              const std::optional<Duration>& exec_time);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

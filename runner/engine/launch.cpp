@@ -18,7 +18,7 @@
 #include "engine/thread_identity.h"
 #include "runner/bench.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // Everything a check's thread needs; owned by that thread.
@@ -187,4 +187,4 @@ std::unique_ptr<CheckThread> launch_check(const RunOptions& options, bool force_
   panic("failed to spawn thread to run test: " + IoError::os(error).display());
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

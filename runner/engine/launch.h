@@ -9,8 +9,9 @@
 #include "engine/completion_channel.h"
 #include "runner/panic.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // A started check thread; the scheduler joins it after receiving its record.
 class CheckThread {
@@ -30,4 +31,4 @@ std::unique_ptr<CheckThread> launch_check(const RunOptions& options, bool force_
                                           bool run_in_child_process,
                                           std::shared_ptr<CompletionChannel> channel);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

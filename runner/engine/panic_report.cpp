@@ -14,7 +14,7 @@
 #include "engine/capture.h"
 #include "engine/thread_identity.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // Every frame of a full backtrace, up to a bound that no sane stack reaches.
@@ -141,4 +141,4 @@ void install_panic_report() {
   set_standard_panic_hook(default_panic_hook);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

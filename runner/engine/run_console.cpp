@@ -9,7 +9,7 @@
 #include "report/tee_writer.h"
 #include "report/writers.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases) {
   // The thread count is decided here, before anything is written: a bad TEST_THREADS stops the
@@ -37,4 +37,4 @@ IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>
   return run_with_writer(options, cases, *writer, Launcher(&launch_check), kWarningTime);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

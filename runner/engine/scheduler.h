@@ -12,8 +12,9 @@
 #include "engine/completion_channel.h"
 #include "engine/launch.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 using EventHandler = std::function<IoResult(RunEvent)>;
 
@@ -32,4 +33,4 @@ IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
                   const EventHandler& handle_event, const Launcher& launch,
                   std::chrono::milliseconds warning_time);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

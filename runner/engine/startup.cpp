@@ -8,7 +8,7 @@
 #include "engine/stack_overflow.h"
 #include "engine/thread_start_guard.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 void install_process_hooks() {
   // Reading the flag keeps the pthread_create replacement in every program that starts here.
@@ -22,4 +22,4 @@ void install_process_hooks() {
   install_stack_overflow_handler();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

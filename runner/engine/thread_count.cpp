@@ -9,7 +9,7 @@
 #include "engine/processor_count.h"
 #include "runner/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::size_t thread_count(const RunOptions& options) {
   if (options.test_threads) return *options.test_threads;
@@ -24,4 +24,4 @@ std::size_t thread_count(const RunOptions& options) {
   return available_processors();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -14,7 +14,7 @@
 #include "engine/capture.h"
 #include "engine/stack_overflow.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
@@ -46,7 +46,7 @@ void* start_guarded_thread(void* raw) {
 }
 
 }  // namespace
-}  // namespace runner
+RUNNER_END_NAMESPACE
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
                               void* (*routine)(void*), void* argument) {
@@ -60,6 +60,6 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
   return result;
 }
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 const bool kThreadStartGuardLinked = true;
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -19,7 +19,7 @@
 #include "runner/main.h"
 #include "runner/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 int recorded_argc = 0;
@@ -89,4 +89,4 @@ int run_declared_tests(int argc, char** argv) {
   return start(argc, argv, [] { test_main(collect_arguments(), declared_tests(), std::nullopt); });
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

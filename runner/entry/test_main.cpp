@@ -13,7 +13,7 @@
 #include "runner/declare.h"
 #include "runner/main.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases,
                std::optional<PresetOptions> preset) {
@@ -55,4 +55,4 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   if (!result.value()) end_process(101);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -6,8 +6,9 @@
 
 #include "runner/bench.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Attributes for RUNNER_TEST / RUNNER_BENCH, applied to the descriptor in the order given.
 struct Attribute {
@@ -84,7 +85,7 @@ struct Registration {
 };
 
 }  // namespace detail
-}  // namespace runner
+RUNNER_END_NAMESPACE
 
 // Declares a check: `RUNNER_TEST(adds_numbers) { runner::assert_eq(1 + 1, 2); }`
 // Optional attributes follow the name: runner::ignore("slow"), runner::should_panic("overflow").

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Settings a program may impose over the command line.
 struct PresetOptions {
@@ -31,4 +32,4 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
 // start() followed by a run of every RUNNER_TEST / RUNNER_BENCH of the program.
 int run_declared_tests(int argc, char** argv);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

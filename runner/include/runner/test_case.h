@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // What sort of check a descriptor describes; selects time limits and the JUnit class name.
 enum class TestKind { unit, integration, documentation, unknown };
@@ -124,4 +126,4 @@ std::string_view kind_text(const TestBody& body);
 // Builds a case whose name (and ignore message) is copied into storage the case owns.
 TestCase make_dynamic_case(std::string name, TestBody body, CaseDescriptor attributes = {});
 
-}  // namespace runner
+RUNNER_END_NAMESPACE
