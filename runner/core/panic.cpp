@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/demangle.h"
 #include "core/panic.h"
 #include "core/panic_hook.h"
 
@@ -71,10 +72,7 @@ PanicPayload PanicPayload::text(std::string message) {
 PanicPayload PanicPayload::non_text(const std::type_info& type) {
   PanicPayload p;
   p.is_text_ = false;
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  p.text_ = status == 0 && demangled ? demangled.get() : type.name();
+  p.text_ = demangled_name(type.name());
   return p;
 }
 

@@ -4,13 +4,6 @@
 
 RUNNER_BEGIN_NAMESPACE
 
-CheckResult result_from_status(int status) {
-  if (status == 0) return CheckResult::success();
-  return CheckResult::failure(
-      "the test returned a termination value with a non-zero status code (" +
-      std::to_string(status) + ") which indicates a failure");
-}
-
 TestBody TestBody::check(CheckFunction function) {
   TestBody b;
   b.kind_ = Kind::static_check;

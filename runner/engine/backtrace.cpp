@@ -1,6 +1,5 @@
 #include "engine/backtrace.h"
 
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
@@ -9,6 +8,7 @@
 
 #include "core/text.h"
 #include "engine/check_entry.h"
+#include "core/demangle.h"
 #include "core/panic.h"
 #include "runner/panic.h"
 
@@ -22,10 +22,7 @@ namespace {
 
 std::string demangle(const char* name) {
   if (name == nullptr || *name == '\0') return {};
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                               std::free);
-  return status == 0 && plain ? std::string(plain.get()) : std::string(name);
+  return demangled_name(name);
 }
 
 FrameRole role_of(const void* function_start) {

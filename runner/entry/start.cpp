@@ -15,8 +15,7 @@
 #include "core/panic_hook.h"
 #include "engine/startup.h"
 #include "runner/debug_form.h"
-#include "runner/declare.h"
-#include "runner/main.h"
+#include "runner/embed.h"
 #include "runner/panic.h"
 
 RUNNER_BEGIN_NAMESPACE

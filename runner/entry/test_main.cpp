@@ -10,8 +10,7 @@
 #include "core/text.h"
 #include "engine/capture_guards.h"
 #include "engine/run_console.h"
-#include "runner/declare.h"
-#include "runner/main.h"
+#include "runner/embed.h"
 
 RUNNER_BEGIN_NAMESPACE
 
@@ -30,7 +29,6 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   }
   if (preset) {
     options.show_output = preset->show_output;
-    options.run_in_child_processes = preset->run_in_child_processes;
   }
 
   if (options.list) {
