@@ -12,11 +12,6 @@ IoResult StdoutSink::write(std::string_view bytes) { return write_all(STDOUT_FIL
 // Nothing is buffered on our side: every write has already reached the descriptor.
 IoResult StdoutSink::flush() { return {}; }
 
-IoResult MemorySink::write(std::string_view bytes) {
-  bytes_.append(bytes);
-  return {};
-}
-
 ConsoleOutput::ConsoleOutput(std::shared_ptr<ByteSink> sink, std::unique_ptr<Terminal> terminal)
     : sink_(std::move(sink)), terminal_(std::move(terminal)) {}
 

@@ -26,17 +26,6 @@ class StdoutSink final : public ByteSink {
   IoResult flush() override;
 };
 
-// Collects bytes in memory (tests, and writers that need the whole text first).
-class MemorySink final : public ByteSink {
- public:
-  IoResult write(std::string_view bytes) override;
-  IoResult flush() override { return {}; }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
 // Colour numbers of the standard palette used by the reports.
 enum Colour : unsigned { red = 1, green = 2, yellow = 3, cyan = 6 };
 
@@ -49,14 +38,11 @@ class ConsoleOutput {
   IoResult flush();
   // Write then flush: how every piece of plain text of the console reports is written.
   IoResult write_flushed(std::string_view bytes);
-  bool is_terminal() const { return terminal_ != nullptr; }
   IoValue<bool> set_foreground(unsigned colour);
   IoValue<bool> reset_attributes();
 
   // A coloured word: in colour only when `colour_in_use` and this output is a terminal.
   IoResult write_coloured(std::string_view word, unsigned colour, bool colour_in_use);
-
-  ByteSink& sink() { return *sink_; }
 
  private:
   std::shared_ptr<ByteSink> sink_;

@@ -13,6 +13,7 @@
 #include "core/run_tally.h"
 #include "report/console_output.h"
 #include "report/terminal.h"
+#include "unit/report/memory_sink.h"
 
 namespace runner::testing {
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "report/console_output.h"
+#include "unit/report/memory_sink.h"
 #include "support/process.h"
 #include "support/tic.h"
 
