@@ -104,11 +104,12 @@ bool stops_run(const RunOptions& options, const TestOutcome& outcome) {
 class Scheduler {
  public:
   Scheduler(const RunOptions& options, const EventHandler& handle_event, const Launcher& launch,
-            std::chrono::milliseconds warning_time)
+            std::chrono::milliseconds warning_time, const SchedulerClock& clock)
       : options_(options),
         handle_event_(handle_event),
         launch_(launch),
         warning_time_(warning_time),
+        clock_(clock),
         child_process_(options.run_in_child_processes && !options.force_run_in_process) {}
 
   // Whatever is still running when the scheduler ends is left to run on unobserved.
@@ -165,7 +166,7 @@ class Scheduler {
         const std::size_t id = plan.check_ids[next];
         ++next;
         const TestCase check = prepare_case(options_, plan.original(cases, id));
-        const Clock::time_point deadline = deadline_after(Clock::now(), warning_time_);
+        const Clock::time_point deadline = deadline_after(clock_.now(), warning_time_);
         RUNNER_TRY(emit(StartedEvent{check.descriptor}));
         launch(id, check, force_ignore);
         deadlines.push_back(DeadlineEntry{id, check.descriptor, deadline});
@@ -178,8 +179,8 @@ class Scheduler {
           break;
         }
         // Deadlines grow in start order, so the front one is the next to pass.
-        record = channel_->receive_until(deadlines.front().deadline);
-        const Clock::time_point now = Clock::now();
+        record = clock_.receive_until(*channel_, deadlines.front().deadline);
+        const Clock::time_point now = clock_.now();
         while (!deadlines.empty() && deadlines.front().deadline <= now) {
           DeadlineEntry entry = std::move(deadlines.front());
           deadlines.pop_front();
@@ -239,6 +240,7 @@ class Scheduler {
   const EventHandler& handle_event_;
   const Launcher& launch_;
   const std::chrono::milliseconds warning_time_;
+  const SchedulerClock& clock_;
   const bool child_process_;
   // Shared with every started check, so a check left running after an early stop can still
   // send its record after the scheduler is gone.
@@ -248,10 +250,19 @@ class Scheduler {
 
 }  // namespace
 
+const SchedulerClock& steady_scheduler_clock() {
+  static const SchedulerClock clock{
+      [] { return Clock::now(); },
+      [](CompletionChannel& channel, Clock::time_point deadline) {
+        return channel.receive_until(deadline);
+      }};
+  return clock;
+}
+
 IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
                   const EventHandler& handle_event, const Launcher& launch,
-                  std::chrono::milliseconds warning_time) {
-  Scheduler scheduler(options, handle_event, launch, warning_time);
+                  std::chrono::milliseconds warning_time, const SchedulerClock& clock) {
+  Scheduler scheduler(options, handle_event, launch, warning_time, clock);
   return scheduler.run(cases);
 }
 

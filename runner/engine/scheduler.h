@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/io_error.h"
@@ -26,11 +27,24 @@ using Launcher = std::function<std::unique_ptr<CheckThread>(
 // A check still running this long after its start gets one time-out warning.
 inline constexpr std::chrono::milliseconds kWarningTime{60'000};
 
+// Time as the scheduler sees it: the current time, and a wait for the next record that gives
+// up at a deadline. Tests replace it to decide exactly when warning deadlines pass.
+struct SchedulerClock {
+  using time_point = std::chrono::steady_clock::time_point;
+  std::function<time_point()> now;
+  std::function<std::optional<FinishedTest>(CompletionChannel& channel, time_point deadline)>
+      receive_until;
+};
+
+// The steady clock, waiting in real time.
+const SchedulerClock& steady_scheduler_clock();
+
 // Selects, orders and runs the cases, reporting every step to `handle_event` and starting
 // checks through `launch`. Returns the first error the handler returned. `warning_time` is a
 // parameter so tests need not wait a minute.
 IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
                   const EventHandler& handle_event, const Launcher& launch,
-                  std::chrono::milliseconds warning_time);
+                  std::chrono::milliseconds warning_time,
+                  const SchedulerClock& clock = steady_scheduler_clock());
 
 RUNNER_END_NAMESPACE
