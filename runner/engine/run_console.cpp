@@ -11,13 +11,15 @@
 
 RUNNER_BEGIN_NAMESPACE
 
-IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases) {
-  // The thread count is decided here, before anything is written: a bad TEST_THREADS stops the
-  // process without a partial report.
+IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& cases) {
+  // The thread count is decided once, here, before anything is written: a bad TEST_THREADS
+  // stops the process without a partial report. Everything below takes it from the options.
+  RunOptions options = given;
+  options.test_threads = thread_count(given);
   WriterSettings settings;
   settings.name_width = name_width(cases);
   settings.colour_enabled = colour_in_use(options);
-  settings.parallel = thread_count(options) >= 2;
+  settings.parallel = *options.test_threads >= 2;
   settings.time_limits = options.time_limits;
   // Without colour the terminal description would never be used, so it is not read.
   ConsoleOutput console = settings.colour_enabled

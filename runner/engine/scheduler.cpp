@@ -9,7 +9,6 @@
 
 #include "cli/selection.h"
 #include "cli/sharding.h"
-#include "engine/thread_count.h"
 #include "runner/panic.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -120,7 +119,7 @@ class Scheduler {
     RUNNER_TRY(emit(FilteredOutEvent{cases.size() - plan.positions.size()}));
     const std::optional<std::uint64_t> seed = choose_seed(options_);
     RUNNER_TRY(emit(FilteredEvent{plan.positions.size(), seed}));
-    const std::size_t threads = thread_count(options_);
+    const std::size_t threads = options_.test_threads.value_or(1);
     if (seed) shuffle_plan(options_, cases, *seed, plan);
 
     const bool force_ignore = !options_.include_tests;
@@ -207,7 +206,12 @@ class Scheduler {
   }
 
   void launch(std::size_t id, const TestCase& test_case, bool force_ignore) {
-    running_.emplace(id, launch_(options_, force_ignore, id, test_case, child_process_, channel_));
+    running_.emplace(id, launch_(LaunchRequest{.options = options_,
+                                              .id = id,
+                                              .test_case = test_case,
+                                              .force_ignore = force_ignore,
+                                              .run_in_child_process = child_process_,
+                                              .channel = channel_}));
   }
 
   // Takes the record's check out of the running set and waits for its thread.

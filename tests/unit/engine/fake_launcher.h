@@ -46,9 +46,9 @@ class FakeLauncher {
   std::vector<LaunchCall> calls;          // main thread only
 
   Launcher launcher() {
-    return [this](const RunOptions&, bool force_ignore, std::size_t id, const TestCase& test_case,
-                  bool child, std::shared_ptr<CompletionChannel> channel) {
-      return launch(force_ignore, id, test_case, child, std::move(channel));
+    return [this](LaunchRequest request) {
+      return launch(request.force_ignore, request.id, request.test_case,
+                    request.run_in_child_process, std::move(request.channel));
     };
   }
 
