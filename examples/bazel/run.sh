@@ -38,16 +38,18 @@ shards=$(sed -n 's/^ *shard_count = \([0-9]*\),$/\1/p' BUILD.bazel)
 echo "== bazel test //:$target ($shards shards)"
 "${bazel_cmd[@]}" test "${flags[@]}" --nocache_test_results --test_output=errors "//:$target"
 
-bin=$("${bazel_cmd[@]}" info "${flags[@]}" bazel-bin 2>/dev/null)/$target
-logs=$("${bazel_cmd[@]}" info "${flags[@]}" bazel-testlogs 2>/dev/null)/$target
+bin=$("${bazel_cmd[@]}" info "${flags[@]}" bazel-bin 2>/dev/null)/$target || fail "bazel info failed"
+logs=$("${bazel_cmd[@]}" info "${flags[@]}" bazel-testlogs 2>/dev/null)/$target || fail "bazel info failed"
 
-# Every registered check, from the built executable's own listing; the source declares as many.
-mapfile -t all < <("$bin" --list | sed -n 's/: test$//p')
+# Every registered check, from the built executable's own listing (unsharded, whatever this
+# script's environment says); the source declares as many.
+mapfile -t all < <(env -u TEST_TOTAL_SHARDS -u TEST_SHARD_INDEX -u TEST_SHARD_STATUS_FILE \
+  -u XML_OUTPUT_FILE "$bin" --list | sed -n 's/: test$//p')
 declared=$(grep -c '^RUNNER_TEST(' example_checks.cpp)
 [ "${#all[@]}" -eq "$declared" ] || fail "the listing names ${#all[@]} checks, the source declares $declared"
 
 declare -A shard_of=()
-found_dirs=$(find "$logs" -mindepth 1 -maxdepth 1 -type d -name 'shard_*' | wc -l)
+found_dirs=$(find "$logs" -mindepth 1 -maxdepth 1 -type d -name "shard_*_of_$shards" | wc -l)
 [ "$found_dirs" -eq "$shards" ] || fail "$found_dirs shard folders under $logs, expected $shards"
 
 for ((i = 1; i <= shards; i++)); do
