@@ -221,7 +221,8 @@ void put_integer(DebugOut& out, T value) {
   } else {
     // Wider than the standard types (a compiler extension): digits by hand.
     using U = std::make_unsigned_t<T>;
-    bool negative = value < 0;
+    bool negative = false;
+    if constexpr (std::is_signed_v<T>) negative = value < 0;
     U magnitude = negative ? U(0) - static_cast<U>(value) : static_cast<U>(value);
     char digits[64];
     std::size_t n = 0;
@@ -290,7 +291,12 @@ void put_value(DebugOut& out, const T& value) {
   } else if constexpr (std::is_integral_v<T>) {
     put_integer(out, value);
   } else if constexpr (std::is_floating_point_v<T>) {
-    put_float(out, value);
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                  std::is_same_v<T, long double>) {
+      put_float(out, value);
+    } else {
+      put_float(out, static_cast<long double>(value));  // extended types of the compiler
+    }
   } else if constexpr (std::is_same_v<T, std::byte>) {
     out.put("0x");
     static constexpr char hex[] = "0123456789abcdef";
