@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -238,9 +239,10 @@ TEST(DebugForm, EnumerationsUserTypesAndBytes) {
       {"anything else as bytes", debug_form(shapes::Opaque{0x04030201, 0xa0b0c0d0}),
        "<shapes::Opaque, 8 bytes: 01 02 03 04 d0 c0 b0 a0>"},
   });
+  // An empty object's one byte holds whatever was there.
   struct Empty {};
   std::string empty = debug_form(Empty{});
-  EXPECT_NE(empty.find(", 1 byte: 00>"), std::string::npos) << empty;
+  EXPECT_TRUE(std::regex_match(empty, std::regex("<.*Empty, 1 byte: [0-9a-f]{2}>"))) << empty;
 }
 
 TEST(DebugForm, LongValuesAreShortenedVisibly) {
