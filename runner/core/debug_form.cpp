@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "core/text.h"
-#include "core/type_name.h"
+#include "core/demangle.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace detail {
 namespace {
 
@@ -291,7 +291,7 @@ void put_address(DebugOut& out, std::uintptr_t address) {
 
 void put_bytes(DebugOut& out, const std::type_info& type, const void* object, std::size_t size) {
   out.put('<');
-  out.put_cut(type_name(type));
+  out.put_cut(demangled_name(type.name()));
   out.put(", ");
   put_decimal(out, size);
   out.put(size == 1 ? " byte:" : " bytes:");
@@ -348,4 +348,4 @@ std::string debug_text(std::string_view text) {
   return out.take();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::string grouped(std::uint64_t value) {
@@ -37,4 +37,4 @@ std::string measurement_summary(const BenchSamples& samples) {
   return text;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -6,8 +6,9 @@
 #include "runner/debug_form.h"
 #include "runner/panic.h"
 #include "runner/values_equal.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 namespace detail {
 // "assertion `left {op} right` failed: {message}\n  left: {l}\n right: {r}"; without a message
@@ -38,4 +39,4 @@ void assert_ne(const L& left, const R& right, std::string_view message = {},
 void assert_true(bool condition, std::string_view message = {},
                  SourceLocation location = SourceLocation::current());
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <type_traits>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Two C strings by content; null only equals null.
 template <class C>
@@ -122,4 +124,4 @@ bool values_differ(const L& left, const R& right) {
   }
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE
