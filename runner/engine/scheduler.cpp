@@ -9,6 +9,8 @@
 
 #include "cli/selection.h"
 #include "cli/sharding.h"
+#include "engine/interrupt.h"
+#include "engine/unfinished_checks.h"
 #include "runner/panic.h"
 
 namespace runner {
@@ -129,6 +131,7 @@ class Scheduler {
 
     if (options_.include_benchmarks) {
       for (std::size_t id : plan.benchmark_ids) {
+        if (channel_->interrupted()) return {};
         const TestCase benchmark = prepare_case(options_, plan.original(cases, id));
         RUNNER_TRY(emit(StartedEvent{benchmark.descriptor}));
         launch(id, benchmark, false);
@@ -143,10 +146,16 @@ class Scheduler {
   IoValue<bool> run_one_at_a_time(const std::vector<TestCase>& cases, const Plan& plan,
                                   bool force_ignore) {
     for (std::size_t id : plan.check_ids) {
+      if (channel_->interrupted()) return false;
       const TestCase check = prepare_case(options_, plan.original(cases, id));
       RUNNER_TRY(emit(StartedEvent{check.descriptor}));
       launch(id, check, force_ignore);
-      FinishedTest record = collect(channel_->receive());
+      std::optional<FinishedTest> received = channel_->receive_unless_interrupted();
+      if (!received) {
+        RUNNER_TRY(report_interrupted());
+        return false;
+      }
+      FinishedTest record = collect(std::move(*received));
       const bool stop = stops_run(options_, record.outcome);
       RUNNER_TRY(emit(FinishedEvent{std::move(record)}));
       if (stop) return false;
@@ -160,7 +169,9 @@ class Scheduler {
     std::size_t next = 0;
     // The running set holds exactly the started checks whose record has not been received.
     while (!running_.empty() || next < plan.check_ids.size()) {
-      while (running_.size() < threads && next < plan.check_ids.size()) {
+      // Once interrupted, nothing more starts; what is queued is still reported as it ended.
+      const bool interrupted = channel_->interrupted();
+      while (!interrupted && running_.size() < threads && next < plan.check_ids.size()) {
         const std::size_t id = plan.check_ids[next];
         ++next;
         const TestCase check = prepare_case(options_, plan.original(cases, id));
@@ -171,13 +182,14 @@ class Scheduler {
       }
 
       std::optional<FinishedTest> record;
-      while (!record) {
+      while (!record && !running_.empty()) {
         if (deadlines.empty() || deadlines.front().deadline == Clock::time_point::max()) {
-          record = channel_->receive();
+          record = channel_->receive_unless_interrupted();
           break;
         }
         // Deadlines grow in start order, so the front one is the next to pass.
         record = channel_->receive_until(deadlines.front().deadline);
+        if (!record && channel_->interrupted()) break;
         const Clock::time_point now = Clock::now();
         while (!deadlines.empty() && deadlines.front().deadline <= now) {
           DeadlineEntry entry = std::move(deadlines.front());
@@ -186,6 +198,10 @@ class Scheduler {
             RUNNER_TRY(emit(TimedOutEvent{std::move(entry.descriptor)}));
           }
         }
+      }
+      if (!record) {
+        RUNNER_TRY(report_interrupted());
+        return false;
       }
 
       // Only running checks keep a deadline, so the list is never longer than the running set
@@ -205,14 +221,41 @@ class Scheduler {
   }
 
   void launch(std::size_t id, const TestCase& test_case, bool force_ignore) {
-    running_.emplace(id, launch_(options_, force_ignore, id, test_case, child_process_, channel_));
+    const Clock::time_point start = Clock::now();
+    running_.emplace(id, Running{launch_(options_, force_ignore, id, test_case, child_process_,
+                                         channel_),
+                                 test_case.descriptor, start});
+  }
+
+  // Every check still running is reported failed as interrupted, in the order they started, and
+  // left to run on unobserved; later records are dropped.
+  IoResult report_interrupted() {
+    const Clock::time_point now = Clock::now();
+    std::vector<std::pair<Clock::time_point, UnfinishedCheck>> unfinished;
+    for (auto& [id, entry] : running_) {
+      std::optional<Duration> so_far;
+      if (options_.time_limits) so_far = Duration::from_chrono(now - entry.start);
+      unfinished.push_back(
+          {entry.start,
+           UnfinishedCheck{id, entry.descriptor, so_far,
+                           entry.thread ? entry.thread->output_so_far() : std::string()}});
+    }
+    abandon_running();
+    channel_->close();
+    std::stable_sort(unfinished.begin(), unfinished.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<UnfinishedCheck> checks;
+    checks.reserve(unfinished.size());
+    for (auto& [start, check] : unfinished) checks.push_back(std::move(check));
+    return report_unfinished_checks(std::move(checks), interrupted_message(interrupt_signal()),
+                                    [this](RunEvent event) { return emit(std::move(event)); });
   }
 
   // Takes the record's check out of the running set and waits for its thread.
   FinishedTest collect(FinishedTest record) {
     auto entry = running_.find(record.id);
     if (entry == running_.end()) return record;
-    std::unique_ptr<CheckThread> thread = std::move(entry->second);
+    std::unique_ptr<CheckThread> thread = std::move(entry->second.thread);
     running_.erase(entry);
     if (thread && thread->join() && record.outcome.kind == TestOutcome::Kind::passed) {
       record.outcome = TestOutcome::failed_with("panicked after reporting success");
@@ -228,8 +271,8 @@ class Scheduler {
   }
 
   void abandon_running() {
-    for (auto& [id, thread] : running_) {
-      if (thread) thread->detach();
+    for (auto& [id, entry] : running_) {
+      if (entry.thread) entry.thread->detach();
     }
     running_.clear();
   }
@@ -242,7 +285,14 @@ class Scheduler {
   // Shared with every started check, so a check left running after an early stop can still
   // send its record after the scheduler is gone.
   std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
-  std::map<std::size_t, std::unique_ptr<CheckThread>> running_;
+  // A first SIGINT or SIGTERM ends the channel's waits.
+  InterruptWake wake_{[channel = channel_] { channel->interrupt(); }};
+  struct Running {
+    std::unique_ptr<CheckThread> thread;
+    CaseDescriptor descriptor;
+    Clock::time_point start;
+  };
+  std::map<std::size_t, Running> running_;
 };
 
 }  // namespace
