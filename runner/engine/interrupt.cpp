@@ -61,9 +61,12 @@ void watch_for_signals(int fd) {
 }
 
 // One pipe and one helper thread for the whole process, made on first use and never closed, so
-// that no handler can ever write to a descriptor that was closed or reused under it.
+// that no handler can ever write to a descriptor that was closed or reused under it. A child made
+// by fork() has the pipe but not the thread, so it makes its own.
+pid_t helper_process = 0;
+
 bool start_helper_thread() {
-  if (wake_fd.load() >= 0) return true;
+  if (wake_fd.load() >= 0 && helper_process == getpid()) return true;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   // The helper thread takes no signal, so it never runs the handler itself.
@@ -83,6 +86,7 @@ bool start_helper_thread() {
     return false;
   }
   wake_fd.store(fds[1]);
+  helper_process = getpid();
   return true;
 }
 

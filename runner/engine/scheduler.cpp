@@ -131,7 +131,7 @@ class Scheduler {
 
     if (options_.include_benchmarks) {
       for (std::size_t id : plan.benchmark_ids) {
-        if (channel_->interrupted()) return {};
+        if (interrupted()) return {};
         const TestCase benchmark = prepare_case(options_, plan.original(cases, id));
         RUNNER_TRY(emit(StartedEvent{benchmark.descriptor}));
         launch(id, benchmark, false);
@@ -146,7 +146,7 @@ class Scheduler {
   IoValue<bool> run_one_at_a_time(const std::vector<TestCase>& cases, const Plan& plan,
                                   bool force_ignore) {
     for (std::size_t id : plan.check_ids) {
-      if (channel_->interrupted()) return false;
+      if (interrupted()) return false;
       const TestCase check = prepare_case(options_, plan.original(cases, id));
       RUNNER_TRY(emit(StartedEvent{check.descriptor}));
       launch(id, check, force_ignore);
@@ -170,8 +170,8 @@ class Scheduler {
     // The running set holds exactly the started checks whose record has not been received.
     while (!running_.empty() || next < plan.check_ids.size()) {
       // Once interrupted, nothing more starts; what is queued is still reported as it ended.
-      const bool interrupted = channel_->interrupted();
-      while (!interrupted && running_.size() < threads && next < plan.check_ids.size()) {
+      const bool stop_starting = interrupted();
+      while (!stop_starting && running_.size() < threads && next < plan.check_ids.size()) {
         const std::size_t id = plan.check_ids[next];
         ++next;
         const TestCase check = prepare_case(options_, plan.original(cases, id));
@@ -226,6 +226,9 @@ class Scheduler {
                                          channel_),
                                  test_case.descriptor, start});
   }
+
+  // Read at once from the recorded signal, before the helper thread has woken the channel.
+  bool interrupted() { return interrupt_signal() != 0 || channel_->interrupted(); }
 
   // Every check still running is reported failed as interrupted, in the order they started, and
   // left to run on unobserved; later records are dropped.
