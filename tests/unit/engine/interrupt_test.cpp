@@ -28,8 +28,14 @@ struct HandlerInstalled {
   ~HandlerInstalled() { remove_interrupt_handler(); }
 };
 
-// Each case runs in a child process: the signals would otherwise reach the test program itself.
-TEST(InterruptHandler, FirstSignalIsRecordedAndWakesTheWaiterSecondEndsTheProcess) {
+// Each case runs in a child process of its own (started afresh, so that it may start threads):
+// the signals would otherwise reach the test program itself.
+class InterruptHandler : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(InterruptHandler, FirstSignalIsRecordedAndWakesTheWaiterSecondEndsTheProcess) {
   EXPECT_EXIT(
       {
         install_interrupt_handler();
@@ -54,7 +60,7 @@ TEST(InterruptHandler, FirstSignalIsRecordedAndWakesTheWaiterSecondEndsTheProces
       ::testing::KilledBySignal(SIGINT), "");
 }
 
-TEST(InterruptHandler, WakeMadeAfterTheSignalIsCalledAtOnce) {
+TEST_F(InterruptHandler, WakeMadeAfterTheSignalIsCalledAtOnce) {
   EXPECT_EXIT(
       {
         install_interrupt_handler();
@@ -66,7 +72,7 @@ TEST(InterruptHandler, WakeMadeAfterTheSignalIsCalledAtOnce) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST(InterruptHandler, IgnoredSignalsStayIgnoredAndRemovalRestoresTheDefault) {
+TEST_F(InterruptHandler, IgnoredSignalsStayIgnoredAndRemovalRestoresTheDefault) {
   EXPECT_EXIT(
       {
         signal(SIGINT, SIG_IGN);
@@ -83,7 +89,7 @@ TEST(InterruptHandler, IgnoredSignalsStayIgnoredAndRemovalRestoresTheDefault) {
       ::testing::KilledBySignal(SIGTERM), "");
 }
 
-TEST(InterruptHandler, Messages) {
+TEST(InterruptMessages, SignalNumberAndName) {
   EXPECT_EQ(interrupted_message(SIGTERM), "interrupted by signal 15 (SIGTERM)");
   EXPECT_EQ(interrupted_message(SIGINT), "interrupted by signal 2 (SIGINT)");
   EXPECT_EQ(interrupted_message(0), "interrupted");
