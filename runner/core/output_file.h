@@ -4,8 +4,9 @@
 #include <string_view>
 
 #include "core/io_error.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // A file created for writing (log files): truncated, permission bits 0666 before the umask.
 class OutputFile {
@@ -38,4 +39,4 @@ class OutputFile {
   std::string final_path_;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

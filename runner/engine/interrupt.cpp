@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
@@ -151,4 +151,4 @@ int interrupted_exit_status(int signal) {
   return 128 + signal;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // SIGINT and SIGTERM during a run. The first one is only recorded, and whoever waits is woken, so
 // that the main thread can report the checks still running and finish every report; a second
@@ -36,4 +38,4 @@ std::string interrupted_message(int signal);
 // The exit status of an interrupted run: 128 plus the signal's number, as a shell shows it.
 int interrupted_exit_status(int signal);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -11,7 +11,7 @@
 #include "engine/interrupt.h"
 #include "runner/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::string log_outcome_text(const CaseDescriptor& descriptor, const TestOutcome& outcome) {
@@ -143,4 +143,4 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
   return writer.on_run_finish(tally);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -10,10 +10,11 @@
 #include "cli/selection.h"
 #include "cli/sharding.h"
 #include "engine/interrupt.h"
+#include "engine/thread_count.h"
 #include "engine/unfinished_checks.h"
 #include "runner/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -307,4 +308,4 @@ IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
   return scheduler.run(cases);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

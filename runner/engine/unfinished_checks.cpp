@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 IoResult report_unfinished_checks(std::vector<UnfinishedCheck> checks, const std::string& message,
                                   const EventHandler& handle_event) {
@@ -14,4 +14,4 @@ IoResult report_unfinished_checks(std::vector<UnfinishedCheck> checks, const std
   return {};
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -9,8 +9,9 @@
 #include "core/io_error.h"
 #include "engine/scheduler.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // A check that was still running when the run had to stop without it.
 struct UnfinishedCheck {
@@ -26,4 +27,4 @@ struct UnfinishedCheck {
 IoResult report_unfinished_checks(std::vector<UnfinishedCheck> checks, const std::string& message,
                                   const EventHandler& handle_event);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

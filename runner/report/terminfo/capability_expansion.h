@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // The bytes a parameterized capability expands to, or the text of the error that stopped it.
 struct Expansion {
@@ -27,4 +29,4 @@ inline constexpr std::size_t kMaxExpansionLength = 4096;
 // kMaxExpansionLength is an error.
 Expansion expand_capability(std::string_view capability, std::span<const std::int32_t> parameters);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "report/terminfo/terminal_environment.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // A name that can only ever mean a file directly inside a database's subdirectory: not empty,
 // not "." or "..", and without "/" (or a NUL byte, which would end the path early).
@@ -22,4 +23,4 @@ std::vector<std::string> terminfo_search_directories(const TerminfoSearchEnviron
 std::optional<std::string> find_terminal_description(const std::string& name,
                                                      const TerminfoSearchEnvironment& environment);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE
