@@ -28,12 +28,13 @@ struct CheckJob {
   std::optional<TimeLimits> time_limits;
   std::size_t id = 0;
   std::shared_ptr<CompletionChannel> channel;
+  CaptureHandle buffer;
   bool sent = false;
 };
 
 // The ten steps on the check's thread; the record is sent last.
 void run_check_job(CheckJob& job) {
-  auto buffer = std::make_shared<CaptureBuffer>();
+  CaptureHandle buffer = job.buffer;
   if (!job.no_capture) swap_capture(buffer);
 
   const CaseDescriptor& descriptor = job.test_case.descriptor;
@@ -95,7 +96,8 @@ void* check_thread_main(void* raw) {
 
 class PosixCheckThread final : public CheckThread {
  public:
-  explicit PosixCheckThread(pthread_t thread) : thread_(thread) {}
+  PosixCheckThread(pthread_t thread, CaptureHandle buffer)
+      : thread_(thread), buffer_(std::move(buffer)) {}
   ~PosixCheckThread() override {
     if (joinable_) pthread_detach(thread_);
   }
@@ -114,8 +116,11 @@ class PosixCheckThread final : public CheckThread {
     pthread_detach(thread_);
   }
 
+  std::string output_so_far() const override { return buffer_->contents(); }
+
  private:
   pthread_t thread_;
+  CaptureHandle buffer_;
   bool joinable_ = true;
 };
 
@@ -167,8 +172,9 @@ std::unique_ptr<CheckThread> launch_check(LaunchRequest request) {
     return nullptr;
   }
 
-  auto job = std::make_unique<CheckJob>(
-      CheckJob{test_case, options.no_capture, options.time_limits, id, std::move(channel)});
+  auto buffer = std::make_shared<CaptureBuffer>();
+  auto job = std::make_unique<CheckJob>(CheckJob{test_case, options.no_capture,
+                                                 options.time_limits, id, std::move(channel), buffer});
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -178,7 +184,7 @@ std::unique_ptr<CheckThread> launch_check(LaunchRequest request) {
   pthread_attr_destroy(&attributes);
   if (error == 0) {
     job.release();  // the thread owns it now
-    return std::make_unique<PosixCheckThread>(thread);
+    return std::make_unique<PosixCheckThread>(thread, std::move(buffer));
   }
   if (error == EAGAIN) {
     // No thread to spare: run it here, without parallelism.
