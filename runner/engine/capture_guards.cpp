@@ -7,6 +7,7 @@
 #include "core/fd_output.h"
 #include "engine/capture.h"
 #include "engine/panic_report.h"
+#include "engine/stdio_capture.h"
 
 namespace runner {
 
@@ -24,10 +25,12 @@ void install_capture_guards() {
     }
     previous(info);
   });
+  install_stdio_capture();
   // The thread start guard needs no installing: new threads always take their parent's buffer.
 }
 
 void remove_capture_guards() {
+  remove_stdio_capture();
   reset_panic_hook();
 }
 

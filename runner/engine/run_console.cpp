@@ -10,7 +10,8 @@
 
 namespace runner {
 
-IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases) {
+IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases,
+                          std::optional<OutputFile> xml_file) {
   // The thread count is decided here, before anything is written: a bad TEST_THREADS stops the
   // process without a partial report.
   WriterSettings settings;
@@ -24,12 +25,10 @@ IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>
                               : ConsoleOutput(std::make_shared<StdoutSink>(), nullptr);
   std::unique_ptr<ReportWriter> writer =
       make_run_writer(options.format, std::move(console), settings);
-  if (options.xml_output_file) {
+  if (xml_file) {
     // A distributed test runner collects the JUnit document from this file, whatever the
     // console shows.
-    IoValue<OutputFile> file = OutputFile::create(*options.xml_output_file);
-    if (!file.ok()) return file.error();
-    ConsoleOutput xml_output(std::make_shared<FileSink>(std::move(file.value())), nullptr);
+    ConsoleOutput xml_output(std::make_shared<FileSink>(std::move(*xml_file)), nullptr);
     writer = std::make_unique<TeeWriter>(
         std::move(writer), make_run_writer(ReportFormat::junit, std::move(xml_output), settings));
   }

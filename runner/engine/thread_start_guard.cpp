@@ -1,5 +1,5 @@
 // Threads a check starts print into the check's captured output: pthread_create is replaced by
-// one that hands the parent's capture buffer to the new thread, then forwards to the next
+// one that hands the parent's capture buffer and check to the new thread, then forwards to the next
 // definition (the C library's, or a sanitizer's that wraps it). A libFuzzer build, whose
 // sanitizer runtime is linked statically, leaves it out with RUNNER_NO_THREAD_GUARD.
 #include "engine/thread_start_guard.h"
@@ -14,6 +14,7 @@
 #include <new>
 
 #include "engine/capture.h"
+#include "engine/check_context.h"
 #include "engine/stack_overflow.h"
 
 namespace runner {
@@ -35,6 +36,7 @@ struct StartRecord {
   void* (*routine)(void*);
   void* argument;
   CaptureHandle capture;
+  CheckContextHandle check;
 };
 
 void* start_guarded_thread(void* raw) {
@@ -42,6 +44,7 @@ void* start_guarded_thread(void* raw) {
   void* (*routine)(void*) = record->routine;
   void* argument = record->argument;
   if (record->capture) swap_capture(std::move(record->capture));
+  if (record->check) swap_check_context(std::move(record->check));
   delete record;
   prepare_thread_for_overflow_reports();
   return routine(argument);
@@ -54,8 +57,8 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
                               void* (*routine)(void*), void* argument) {
   runner::CreateFunction create = runner::next_create();
   if (create == nullptr) return EAGAIN;
-  auto* record =
-      new (std::nothrow) runner::StartRecord{routine, argument, runner::current_capture()};
+  auto* record = new (std::nothrow) runner::StartRecord{
+      routine, argument, runner::current_capture(), runner::current_check_context()};
   if (record == nullptr) return EAGAIN;
   int result = create(thread, attributes, runner::start_guarded_thread, record);
   if (result != 0) delete record;
