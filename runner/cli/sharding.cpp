@@ -9,7 +9,7 @@
 #include "core/number.h"
 #include "runner/debug_form.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::optional<std::string> read_sharding_settings(RunOptions& options, const EnvLookup& env) {
   auto total_text = env("TEST_TOTAL_SHARDS");
@@ -53,4 +53,4 @@ std::optional<std::string> touch_shard_status_file(const std::string& path) {
   return std::nullopt;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

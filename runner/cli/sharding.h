@@ -9,8 +9,9 @@
 #include "core/io_error.h"
 #include "core/run_options.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 
@@ -38,4 +39,4 @@ std::optional<std::string> touch_shard_status_file(const std::string& path);
 // "cannot create {setting} {path in debug form}: {reason}".
 std::string unusable_file_error(const char* setting, const std::string& path, const IoError& error);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

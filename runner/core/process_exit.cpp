@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::atomic<bool> report_written{false};
@@ -31,4 +31,4 @@ bool last_report_written() {
   return report_written.load();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -1,6 +1,8 @@
 #pragma once
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Flushes standard output and ends the process at once, without running static destructors:
 // check threads may still be running (after fail-fast or an output error).
@@ -13,4 +15,4 @@ namespace runner {
 // True once abort_after_report has been called. Safe in a signal handler.
 bool last_report_written();
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

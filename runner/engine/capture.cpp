@@ -11,7 +11,7 @@
 #include "core/fd_output.h"
 #include "runner/print.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 thread_local CaptureHandle capture_slot;
@@ -120,4 +120,4 @@ void eprint(std::string_view text) {
   write_captured_or(STDERR_FILENO, text);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

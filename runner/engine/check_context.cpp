@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // A plain pointer beside the owning handle: a signal handler may read it.
@@ -33,4 +33,4 @@ const CheckContext* check_context_of_this_thread() {
   return context_view;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

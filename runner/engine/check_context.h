@@ -5,7 +5,7 @@
 
 #include "engine/capture.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Which check a thread works for: the check's own thread and every thread it starts share one.
 // Crash and exit reports read it, so it outlives the check when a started thread does.
@@ -27,4 +27,4 @@ CheckContextHandle current_check_context();
 // to call from a signal handler. Valid while the thread keeps its slot.
 const CheckContext* check_context_of_this_thread();
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -2,10 +2,8 @@
 // included, and without a word: both are replaced by versions that, on a thread working for a
 // check, say which check called them with what status and end the process with status 101.
 // Elsewhere they forward to the next definition. _exit and _Exit go straight to the system and
-// are left alone. Left out with the thread start guard (RUNNER_NO_THREAD_GUARD).
+// are left alone. Like the thread start guard, only programs that link the engine get it.
 #include "engine/exit_guard.h"
-
-#ifndef RUNNER_NO_THREAD_GUARD
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -17,7 +15,7 @@
 #include "engine/check_context.h"
 #include "engine/last_report.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 using ExitFunction = void (*)(int);
@@ -43,7 +41,7 @@ void stop_if_called_by_a_check(const char* function, int status) {
 }
 
 }  // namespace
-}  // namespace runner
+RUNNER_END_NAMESPACE
 
 extern "C" void exit(int status) noexcept {
   runner::stop_if_called_by_a_check("exit", status);
@@ -55,14 +53,6 @@ extern "C" void quick_exit(int status) noexcept {
   runner::forward("quick_exit", status);
 }
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 const bool kExitGuardLinked = true;
-}  // namespace runner
-
-#else
-
-namespace runner {
-const bool kExitGuardLinked = false;
-}  // namespace runner
-
-#endif
+RUNNER_END_NAMESPACE

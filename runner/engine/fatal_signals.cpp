@@ -9,7 +9,7 @@
 #include "engine/check_context.h"
 #include "engine/last_report.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::string_view describe(int signal) {
@@ -69,4 +69,4 @@ void install_fatal_signal_handler() {
   });
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "runner/version.h"
+
 #include <signal.h>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Installs the handler that names the check whose thread (or a thread it started) received a
 // fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) before the process dies of it. Faults
@@ -15,4 +17,4 @@ void install_fatal_signal_handler();
 // once the handler returns. Safe in a signal handler.
 void report_fatal_signal(int signal, const siginfo_t* info);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

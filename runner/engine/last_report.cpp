@@ -9,7 +9,7 @@
 
 #include "engine/thread_identity.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::atomic<int> report_fd{STDERR_FILENO};
@@ -68,4 +68,4 @@ void write_last_report(const CheckContext& check, std::string_view what, std::st
   write_raw(fd, "\n");
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -4,7 +4,7 @@
 
 #include "engine/check_context.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // The descriptor that reports of a check ending the process (a crash, an exit) go to: standard
 // error unless set otherwise, for example to a pipe that a supervising process reads.
@@ -22,4 +22,4 @@ bool claim_last_report();
 void write_last_report(const CheckContext& check, std::string_view what,
                        std::string_view detail = {});
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

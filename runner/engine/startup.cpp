@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/panic.h"
 #include "engine/capture.h"
 #include "engine/exit_guard.h"
 #include "engine/fatal_signals.h"
@@ -9,7 +10,7 @@
 #include "engine/stack_overflow.h"
 #include "engine/thread_start_guard.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 void install_process_hooks() {
   // Reading the flag keeps the pthread_create replacement in every program that starts here.
@@ -18,10 +19,11 @@ void install_process_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
     install_capturing_streams();
+    install_panic_report();
     install_terminate_report();
   });
   install_stack_overflow_handler();
   install_fatal_signal_handler();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -8,7 +8,7 @@
 
 #include "engine/capture.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 struct Routing {
@@ -73,4 +73,4 @@ void remove_stdio_capture() {
   installed = false;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

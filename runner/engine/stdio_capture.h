@@ -1,6 +1,8 @@
 #pragma once
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // While a run captures output, points the C library's `stdout` and `stderr` at unbuffered
 // streams that give each write to the calling thread's capture buffer, or to the stream they
@@ -12,4 +14,4 @@ void install_stdio_capture();
 // Puts the original streams back.
 void remove_stdio_capture();
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

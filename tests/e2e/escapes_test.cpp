@@ -47,7 +47,7 @@ std::string stdio_lines(const std::string& word) {
 
 std::string stdio_block(const std::string& word, bool with_note) {
   return "---- stdio_" + word + " stdout ----\n" + stdio_lines(word) + "\nthread 'stdio_" + word +
-         "' (<TID>) panicked at <SRC>/tests/fixtures/c_stdio.cpp:55:16:\n" + word + " done\n" +
+         "' (<TID>) panicked at <SRC>/tests/fixtures/c_stdio.cpp:54:16:\n" + word + " done\n" +
          (with_note ? kNote : "");
 }
 
