@@ -13,8 +13,8 @@
 #include "engine/capture.h"
 #include "engine/check_context.h"
 #include "engine/check_entry.h"
-#include "engine/classify_outcome.h"
 #include "engine/check_stack_size.h"
+#include "engine/classify_outcome.h"
 #include "engine/stack_overflow.h"
 #include "engine/thread_identity.h"
 #include "runner/bench.h"
@@ -45,8 +45,9 @@ class CheckContextScope {
   CheckContextScope& operator=(const CheckContextScope&) = delete;
 };
 
-// The ten steps on the check's thread; the record is sent last.
-void run_check_job(CheckJob& job) {
+// The ten steps on the check's thread; the record is sent last. Like call_check_body, it
+// catches the forced unwind, whose catch clause has no object behind the reference.
+__attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   auto buffer = std::make_shared<CaptureBuffer>();
   if (!job.no_capture) swap_capture(buffer);
 
@@ -93,7 +94,7 @@ void run_check_job(CheckJob& job) {
 // Runs the job where it is called. True when it ended by an exception that escaped the job
 // itself; if that happened before the record went out, a failed record is sent in its place so
 // that the scheduler is never left waiting.
-bool run_job_guarded(CheckJob& job) {
+__attribute__((no_sanitize("null"))) bool run_job_guarded(CheckJob& job) {
   try {
     run_check_job(job);
     return false;
