@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "runner/bench.h"
@@ -54,6 +56,19 @@ std::vector<TestCase> declared_tests();
 namespace detail {
 
 void declare(TestCase test_case);
+// A case of a table or typed check: kept beside the others of its `group`, in `position` order.
+void declare_generated(TestCase test_case, std::string group, std::size_t position);
+
+// The namespace path ("parser::numbers::") of the type whose type_info name is `name`, empty at
+// global scope; anonymous namespaces are left out.
+std::string scope_from_type_name(std::string_view name);
+
+// The namespace path of the scope in which `Tag` is declared. The type's mangled name is the
+// same on every compiler (signature texts are not: they differ in how inline namespaces show).
+template <class Tag>
+std::string scope_of() {
+  return scope_from_type_name(typeid(Tag).name());
+}
 
 template <void (*F)()>
 CheckResult check_adapter() {
@@ -69,9 +84,9 @@ CheckResult bench_adapter(Bencher& bencher) {
 
 struct Registration {
   template <class... A>
-  Registration(const char* name, TestBody body, const char* file, std::size_t line, A... attributes) {
+  Registration(const std::string& scope, const char* name, TestBody body, const char* file,
+               std::size_t line, A... attributes) {
     CaseDescriptor d;
-    d.name = name;
     d.source_file = file;
     d.start_line = line;
     d.start_column = 1;  // the preprocessor knows lines, not columns
@@ -79,26 +94,38 @@ struct Registration {
     d.end_column = 1 + std::strlen(name);
     d.kind = TestKind::unit;
     (attributes.apply(d, attributes.text), ...);
-    declare(TestCase{d, body, nullptr});
+    declare(make_dynamic_case(scope + name, body, d));
   }
 };
 
 }  // namespace detail
 }  // namespace runner
 
+// A type declared beside a check, whose name tells the namespaces the check is declared in. The
+// anonymous namespace keeps it out of other files.
+#define RUNNER_DETAIL_SCOPE_TAG(name) \
+  namespace {                         \
+  struct runner_scope_##name {};      \
+  }
+
 // Declares a check: `RUNNER_TEST(adds_numbers) { runner::assert_eq(1 + 1, 2); }`
 // Optional attributes follow the name: runner::ignore("slow"), runner::should_panic("overflow").
+// Inside namespaces the check is named with their path: `parser::adds_numbers`.
 #define RUNNER_TEST(name, ...)                                                              \
   static void name();                                                                       \
+  RUNNER_DETAIL_SCOPE_TAG(name)                                                             \
   static const ::runner::detail::Registration runner_registration_##name(                   \
-      #name, ::runner::TestBody::check(&::runner::detail::check_adapter<&name>), __FILE__, \
+      ::runner::detail::scope_of<runner_scope_##name>(), #name,                             \
+      ::runner::TestBody::check(&::runner::detail::check_adapter<&name>), __FILE__, \
       __LINE__ __VA_OPT__(, ) __VA_ARGS__);                                                 \
   static void name()
 
 // Declares a benchmark: `RUNNER_BENCH(hashing) { b.iter([] { ... }); }`
 #define RUNNER_BENCH(name, ...)                                                             \
   static void name(::runner::Bencher& b);                                                   \
+  RUNNER_DETAIL_SCOPE_TAG(name)                                                             \
   static const ::runner::detail::Registration runner_registration_##name(                   \
-      #name, ::runner::TestBody::bench(&::runner::detail::bench_adapter<&name>), __FILE__, \
+      ::runner::detail::scope_of<runner_scope_##name>(), #name,                             \
+      ::runner::TestBody::bench(&::runner::detail::bench_adapter<&name>), __FILE__, \
       __LINE__ __VA_OPT__(, ) __VA_ARGS__);                                                 \
   static void name([[maybe_unused]] ::runner::Bencher& b)

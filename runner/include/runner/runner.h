@@ -7,4 +7,5 @@
 #include "runner/main.h"
 #include "runner/panic.h"
 #include "runner/print.h"
+#include "runner/suite.h"
 #include "runner/test_case.h"

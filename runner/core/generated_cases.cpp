@@ -1,0 +1,121 @@
+#include <cxxabi.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runner/suite.h"
+
+namespace runner::detail {
+namespace {
+
+// A printed form longer than this makes a name hard to read and to type; the index serves.
+constexpr std::size_t kLongestPrintedName = 32;
+
+bool usable_as_name(const std::string& printed) {
+  // "::" would move the split between check name and case name in the JUnit report.
+  return !printed.empty() && printed.size() <= kLongestPrintedName &&
+         printed.find("::") == std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> case_names(const std::vector<CaseNaming>& cases) {
+  // How many cases could take each name; a printed form is used only when it is the only one.
+  std::map<std::string, std::size_t> claims;
+  for (const CaseNaming& c : cases) {
+    if (c.label) ++claims[*c.label];
+    else if (c.printed) ++claims[*c.printed];
+  }
+  std::vector<bool> by_index(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const CaseNaming& c = cases[i];
+    by_index[i] = !c.label && !(c.printed && claims[*c.printed] == 1 && usable_as_name(*c.printed));
+  }
+  // A case named by its index takes that number from a case whose printed form is the same
+  // number ({1, 1, 0}: the two ones are 0 and 1, so the zero is 2); repeat until nothing moves.
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      if (!by_index[i]) continue;
+      for (std::size_t j = 0; j < cases.size(); ++j) {
+        if (!by_index[j] && !cases[j].label && *cases[j].printed == std::to_string(i)) {
+          by_index[j] = true;
+          moved = true;
+        }
+      }
+    }
+  }
+  std::vector<std::string> names;
+  names.reserve(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].label) names.push_back(*cases[i].label);
+    else if (by_index[i]) names.push_back(std::to_string(i));
+    else names.push_back(*cases[i].printed);
+  }
+  return names;
+}
+
+std::vector<std::string> split_type_list(std::string_view written) {
+  std::vector<std::string> types;
+  std::string current;
+  int depth = 0;
+  auto finish = [&] {
+    while (!current.empty() && current.back() == ' ') current.pop_back();
+    types.push_back(current);
+    current.clear();
+  };
+  for (char c : written) {
+    if (c == '<' || c == '(' || c == '[' || c == '{') ++depth;
+    if (c == '>' || c == ')' || c == ']' || c == '}') --depth;
+    if (c == ',' && depth == 0) {
+      finish();
+      continue;
+    }
+    if (c == ' ' && current.empty()) continue;
+    current.push_back(c);
+  }
+  if (!current.empty() || !types.empty()) finish();
+  return types;
+}
+
+void declare_cases(const std::string& scope, const char* name, const char* file, std::size_t line,
+                   const std::vector<std::string>& case_names, std::vector<TestBody> bodies) {
+  const std::string group = scope + name;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    CaseDescriptor d;
+    d.source_file = file;
+    d.start_line = line;
+    d.start_column = 1;
+    d.end_line = line;
+    d.end_column = 1 + std::string_view(name).size();
+    d.kind = TestKind::unit;
+    declare_generated(make_dynamic_case(group + "::" + case_names[i], std::move(bodies[i]), d),
+                      group, i);
+  }
+}
+
+void run_fixture_check(const FixtureOps& ops) {
+  void* check = ops.make();  // a panic here fails the check; there is nothing to destroy
+  try {
+    ops.body(check);
+  } catch (abi::__forced_unwind&) {
+    try {
+      ops.destroy(check);
+    } catch (...) {
+    }
+    throw;  // thread cancellation must pass
+  } catch (...) {
+    // The body's panic is the check's failure. A panic of the destructor after it has written
+    // its own report already; it does not replace the first.
+    try {
+      ops.destroy(check);
+    } catch (...) {
+    }
+    throw;
+  }
+  ops.destroy(check);
+}
+
+}  // namespace runner::detail
