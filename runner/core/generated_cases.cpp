@@ -1,5 +1,6 @@
 #include <cxxabi.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <string_view>
@@ -60,20 +61,34 @@ std::vector<std::string> case_names(const std::vector<CaseNaming>& cases) {
 std::vector<std::string> split_type_list(std::string_view written) {
   std::vector<std::string> types;
   std::string current;
-  int depth = 0;
+  // Open brackets; a '<' or '>' inside parentheses is a comparison, not a bracket.
+  std::string open;
   auto finish = [&] {
     while (!current.empty() && current.back() == ' ') current.pop_back();
     types.push_back(current);
     current.clear();
   };
   for (char c : written) {
-    if (c == '<' || c == '(' || c == '[' || c == '{') ++depth;
-    if (c == '>' || c == ')' || c == ']' || c == '}') --depth;
-    if (c == ',' && depth == 0) {
+    const bool in_parentheses = !open.empty() && open.back() == '(';
+    if (c == '(' || c == '[' || c == '{' || (c == '<' && !in_parentheses)) open.push_back(c);
+    if ((c == ')' || c == ']' || c == '}' || (c == '>' && !in_parentheses)) && !open.empty()) {
+      open.pop_back();
+    }
+    if (c == ',' && open.empty()) {
       finish();
       continue;
     }
     if (c == ' ' && current.empty()) continue;
+    if (c == ':' && !current.empty() && current.back() == ':') {
+      // A qualifier: "std::vector<std::string>" is named "vector<string>", so that the last "::"
+      // of a case's full name still comes before the case.
+      current.pop_back();
+      while (!current.empty() && (std::isalnum(static_cast<unsigned char>(current.back())) ||
+                                  current.back() == '_')) {
+        current.pop_back();
+      }
+      continue;
+    }
     current.push_back(c);
   }
   if (!current.empty() || !types.empty()) finish();

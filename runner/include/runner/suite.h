@@ -70,7 +70,8 @@ struct CaseNaming {
 // case, else its index.
 std::vector<std::string> case_names(const std::vector<CaseNaming>& cases);
 
-// "int, std::map<int, int>" gives "int" and "std::map<int, int>".
+// The names of the types of a written list, without qualifiers: "int, std::map<int, int>"
+// gives "int" and "map<int, int>".
 std::vector<std::string> split_type_list(std::string_view written);
 
 // Registers `scope + name + "::" + case_name` for each body, in order.
@@ -223,7 +224,8 @@ struct TypedRegistration {
       ::runner::detail::table_of<void parameter>({__VA_ARGS__}), &name, __FILE__, __LINE__);  \
   static void name parameter
 
-// One check per type, named `name::<type as written>`; the body sees the type as `type_name`:
+// One check per type, named `name::<type>` with the type as written, without namespace
+// qualifiers (`std::string` gives `string`); the body sees the type as `type_name`:
 //
 //   RUNNER_TEST_TYPED(round_trips, T, int, double, std::string) { runner::assert_eq(T{}, T{}); }
 #define RUNNER_TEST_TYPED(name, type_name, ...)                                               \
