@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "core/scope_name.h"
+
 namespace runner {
 namespace {
 
@@ -18,6 +20,10 @@ std::vector<Declared>& declared() {
 }
 
 }  // namespace
+
+std::string detail::scope_name(const std::type_info& scope) {
+  return scope_from_type_name(scope.name());
+}
 
 void detail::declare(TestCase test_case) {
   std::string group(test_case.descriptor.name);

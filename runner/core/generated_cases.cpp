@@ -1,14 +1,14 @@
-#include <cxxabi.h>
-
 #include <cctype>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "runner/suite.h"
+#include "core/generated_cases.h"
+#include "core/scope_name.h"
+#include "runner/declare.h"
 
-namespace runner::detail {
+namespace runner {
 namespace {
 
 // A printed form longer than this makes a name hard to read and to type; the index serves.
@@ -22,16 +22,16 @@ bool usable_as_name(const std::string& printed) {
 
 }  // namespace
 
-std::vector<std::string> case_names(const std::vector<CaseNaming>& cases) {
+std::vector<std::string> case_names(const std::vector<detail::CaseNaming>& cases) {
   // How many cases could take each name; a printed form is used only when it is the only one.
   std::map<std::string, std::size_t> claims;
-  for (const CaseNaming& c : cases) {
+  for (const detail::CaseNaming& c : cases) {
     if (c.label) ++claims[*c.label];
     else if (c.printed) ++claims[*c.printed];
   }
   std::vector<bool> by_index(cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const CaseNaming& c = cases[i];
+    const detail::CaseNaming& c = cases[i];
     by_index[i] = !c.label && !(c.printed && claims[*c.printed] == 1 && usable_as_name(*c.printed));
   }
   // A case named by its index takes that number from a case whose printed form is the same
@@ -95,9 +95,13 @@ std::vector<std::string> split_type_list(std::string_view written) {
   return types;
 }
 
-void declare_cases(const std::string& scope, const char* name, const char* file, std::size_t line,
-                   const std::vector<std::string>& case_names, std::vector<TestBody> bodies) {
-  const std::string group = scope + name;
+namespace {
+
+// Registers `scope + name + "::" + case_names[i]` for each body, in order.
+void declare_cases(const std::type_info& scope, const char* name, const char* file,
+                   std::size_t line, const std::vector<std::string>& case_names,
+                   std::vector<TestBody> bodies) {
+  const std::string group = scope_from_type_name(scope.name()) + name;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     CaseDescriptor d;
     d.source_file = file;
@@ -106,31 +110,40 @@ void declare_cases(const std::string& scope, const char* name, const char* file,
     d.end_line = line;
     d.end_column = 1 + std::string_view(name).size();
     d.kind = TestKind::unit;
-    declare_generated(make_dynamic_case(group + "::" + case_names[i], std::move(bodies[i]), d),
-                      group, i);
+    detail::declare_generated(
+        make_dynamic_case(group + "::" + case_names[i], std::move(bodies[i]), d), group, i);
   }
 }
 
-void run_fixture_check(const FixtureOps& ops) {
-  void* check = ops.make();  // a panic here fails the check; there is nothing to destroy
-  try {
-    ops.body(check);
-  } catch (abi::__forced_unwind&) {
-    try {
-      ops.destroy(check);
-    } catch (...) {
-    }
-    throw;  // thread cancellation must pass
-  } catch (...) {
-    // The body's panic is the check's failure. A panic of the destructor after it has written
-    // its own report already; it does not replace the first.
-    try {
-      ops.destroy(check);
-    } catch (...) {
-    }
-    throw;
+}  // namespace
+
+void detail::declare_table(const std::type_info& scope, const char* name, const char* file,
+                           std::size_t line, const std::vector<CaseNaming>& naming,
+                           std::vector<std::function<void()>> bodies) {
+  std::vector<TestBody> checks;
+  checks.reserve(bodies.size());
+  for (std::function<void()>& body : bodies) {
+    checks.push_back(TestBody::dynamic_check([body = std::move(body)] {
+      body();
+      return CheckResult::success();
+    }));
   }
-  ops.destroy(check);
+  declare_cases(scope, name, file, line, case_names(naming), std::move(checks));
 }
 
-}  // namespace runner::detail
+void detail::declare_typed(const std::type_info& scope, const char* name,
+                           const char* written_types, const char* file, std::size_t line,
+                           const std::vector<CheckFunction>& bodies) {
+  std::vector<std::string> names = split_type_list(written_types);
+  if (names.size() != bodies.size()) {
+    // The list did not split as the compiler saw it (a macro in it, say): name cases by index.
+    names.clear();
+    for (std::size_t i = 0; i < bodies.size(); ++i) names.push_back(std::to_string(i));
+  }
+  std::vector<TestBody> checks;
+  checks.reserve(bodies.size());
+  for (CheckFunction body : bodies) checks.push_back(TestBody::check(body));
+  declare_cases(scope, name, file, line, names, std::move(checks));
+}
+
+}  // namespace runner

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "runner/declare.h"
+#include "core/scope_name.h"
 
-namespace runner::detail {
+namespace runner {
 namespace {
 
 bool is_anonymous(std::string_view segment) {
@@ -45,4 +45,4 @@ std::string scope_from_type_name(std::string_view name) {
   return scope_from_qualified(demangled.get());
 }
 
-}  // namespace runner::detail
+}  // namespace runner

@@ -59,16 +59,8 @@ void declare(TestCase test_case);
 // A case of a table or typed check: kept beside the others of its `group`, in `position` order.
 void declare_generated(TestCase test_case, std::string group, std::size_t position);
 
-// The namespace path ("parser::numbers::") of the type whose type_info name is `name`, empty at
-// global scope; anonymous namespaces are left out.
-std::string scope_from_type_name(std::string_view name);
-
-// The namespace path of the scope in which `Tag` is declared. The type's mangled name is the
-// same on every compiler (signature texts are not: they differ in how inline namespaces show).
-template <class Tag>
-std::string scope_of() {
-  return scope_from_type_name(typeid(Tag).name());
-}
+// The namespace path ("parser::numbers::") of the type `scope`, empty at global scope.
+std::string scope_name(const std::type_info& scope);
 
 template <void (*F)()>
 CheckResult check_adapter() {
@@ -84,7 +76,7 @@ CheckResult bench_adapter(Bencher& bencher) {
 
 struct Registration {
   template <class... A>
-  Registration(const std::string& scope, const char* name, TestBody body, const char* file,
+  Registration(const std::type_info& scope, const char* name, TestBody body, const char* file,
                std::size_t line, A... attributes) {
     CaseDescriptor d;
     d.source_file = file;
@@ -94,7 +86,7 @@ struct Registration {
     d.end_column = 1 + std::strlen(name);
     d.kind = TestKind::unit;
     (attributes.apply(d, attributes.text), ...);
-    declare(make_dynamic_case(scope + name, body, d));
+    declare(make_dynamic_case(scope_name(scope) + name, body, d));
   }
 };
 
@@ -115,7 +107,7 @@ struct Registration {
   static void name();                                                                       \
   RUNNER_DETAIL_SCOPE_TAG(name)                                                             \
   static const ::runner::detail::Registration runner_registration_##name(                   \
-      ::runner::detail::scope_of<runner_scope_##name>(), #name,                             \
+      typeid(runner_scope_##name), #name,                                                   \
       ::runner::TestBody::check(&::runner::detail::check_adapter<&name>), __FILE__, \
       __LINE__ __VA_OPT__(, ) __VA_ARGS__);                                                 \
   static void name()
@@ -125,7 +117,7 @@ struct Registration {
   static void name(::runner::Bencher& b);                                                   \
   RUNNER_DETAIL_SCOPE_TAG(name)                                                             \
   static const ::runner::detail::Registration runner_registration_##name(                   \
-      ::runner::detail::scope_of<runner_scope_##name>(), #name,                             \
+      typeid(runner_scope_##name), #name,                                                   \
       ::runner::TestBody::bench(&::runner::detail::bench_adapter<&name>), __FILE__, \
       __LINE__ __VA_OPT__(, ) __VA_ARGS__);                                                 \
   static void name([[maybe_unused]] ::runner::Bencher& b)

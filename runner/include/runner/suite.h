@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -58,25 +60,22 @@ CheckResult fixture_adapter() {
   return CheckResult::success();
 }
 
-// --- names of generated cases ----------------------------------------------------------------
+// --- tables and types --------------------------------------------------------------------------
 
-// What may name one case: the label it was given, or its printed form.
+// What may name one case of a table: the label it was given, or its printed form.
 struct CaseNaming {
   std::optional<std::string> label;
   std::optional<std::string> printed;
 };
 
-// One name per case: its label, else its printed form when short and not shared with another
-// case, else its index.
-std::vector<std::string> case_names(const std::vector<CaseNaming>& cases);
+// Registers one check per case, `name::<case>`, in the namespaces of the type `scope`.
+void declare_table(const std::type_info& scope, const char* name, const char* file,
+                   std::size_t line, const std::vector<CaseNaming>& naming,
+                   std::vector<std::function<void()>> bodies);
 
-// The names of the types of a written list, without qualifiers: "int, std::map<int, int>"
-// gives "int" and "map<int, int>".
-std::vector<std::string> split_type_list(std::string_view written);
-
-// Registers `scope + name + "::" + case_name` for each body, in order.
-void declare_cases(const std::string& scope, const char* name, const char* file, std::size_t line,
-                   const std::vector<std::string>& case_names, std::vector<TestBody> bodies);
+// Registers one check per type of the list as written, `name::<type>`.
+void declare_typed(const std::type_info& scope, const char* name, const char* written_types,
+                   const char* file, std::size_t line, const std::vector<CheckFunction>& bodies);
 
 // --- tables -----------------------------------------------------------------------------------
 
@@ -146,8 +145,8 @@ std::optional<std::string> printed_form(const T& value) {
 
 struct TableRegistration {
   template <class T, class P>
-  TableRegistration(const std::string& scope, const char* name, Table<T> table, void (*body)(P),
-                    const char* file, std::size_t line) {
+  TableRegistration(const std::type_info& scope, const char* name, Table<T> table,
+                    void (*body)(P), const char* file, std::size_t line) {
     std::vector<CaseNaming> naming;
     naming.reserve(table.size());
     for (const Case<T>& c : table) {
@@ -155,33 +154,22 @@ struct TableRegistration {
     }
     // The cases live as long as any check made from them.
     auto cases = std::make_shared<Table<T>>(std::move(table));
-    std::vector<TestBody> bodies;
+    std::vector<std::function<void()>> bodies;
     bodies.reserve(cases->size());
     for (std::size_t i = 0; i < cases->size(); ++i) {
-      bodies.push_back(TestBody::dynamic_check([cases, i, body] {
-        body((*cases)[i].value);
-        return CheckResult::success();
-      }));
+      bodies.emplace_back([cases, i, body] { body((*cases)[i].value); });
     }
-    declare_cases(scope, name, file, line, case_names(naming), std::move(bodies));
+    declare_table(scope, name, file, line, naming, std::move(bodies));
   }
 };
-
-// --- typed checks -----------------------------------------------------------------------------
 
 template <class... T>
 struct Types {};
 
 struct TypedRegistration {
-  TypedRegistration(const std::string& scope, const char* name, const char* written_types,
-                    std::vector<TestBody> bodies, const char* file, std::size_t line) {
-    std::vector<std::string> names = split_type_list(written_types);
-    if (names.size() != bodies.size()) {
-      // The list did not split as the compiler saw it (a macro in it, say): fall back to indexes.
-      names.clear();
-      for (std::size_t i = 0; i < bodies.size(); ++i) names.push_back(std::to_string(i));
-    }
-    declare_cases(scope, name, file, line, names, std::move(bodies));
+  TypedRegistration(const std::type_info& scope, const char* name, const char* written_types,
+                    const std::vector<CheckFunction>& bodies, const char* file, std::size_t line) {
+    declare_typed(scope, name, written_types, file, line, bodies);
   }
 };
 
@@ -202,7 +190,7 @@ struct TypedRegistration {
   };                                                                                          \
   }                                                                                           \
   static const ::runner::detail::Registration runner_registration_##fixture##_##name(         \
-      ::runner::detail::scope_of<runner_fixture_##fixture##_##name>(), #fixture "::" #name,   \
+      typeid(runner_fixture_##fixture##_##name), #fixture "::" #name,                         \
       ::runner::TestBody::check(                                                              \
           &::runner::detail::fixture_adapter<runner_fixture_##fixture##_##name>),             \
       __FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__);                                         \
@@ -220,7 +208,7 @@ struct TypedRegistration {
   static void name parameter;                                                                 \
   RUNNER_DETAIL_SCOPE_TAG(name)                                                               \
   static const ::runner::detail::TableRegistration runner_registration_##name(                \
-      ::runner::detail::scope_of<runner_scope_##name>(), #name,                               \
+      typeid(runner_scope_##name), #name,                                                     \
       ::runner::detail::table_of<void parameter>({__VA_ARGS__}), &name, __FILE__, __LINE__);  \
   static void name parameter
 
@@ -233,10 +221,10 @@ struct TypedRegistration {
   static void name();                                                                         \
   RUNNER_DETAIL_SCOPE_TAG(name)                                                               \
   static const ::runner::detail::TypedRegistration runner_registration_##name(                \
-      ::runner::detail::scope_of<runner_scope_##name>(), #name, #__VA_ARGS__,                 \
+      typeid(runner_scope_##name), #name, #__VA_ARGS__,                                       \
       []<class... RunnerTypes>(::runner::detail::Types<RunnerTypes...>) {                     \
-        return std::vector<::runner::TestBody>{::runner::TestBody::check(                     \
-            &::runner::detail::check_adapter<&name<RunnerTypes>>)...};                        \
+        return std::vector<::runner::CheckFunction>{                                          \
+            &::runner::detail::check_adapter<&name<RunnerTypes>>...};                         \
       }(::runner::detail::Types<__VA_ARGS__>{}),                                              \
       __FILE__, __LINE__);                                                                    \
   template <class type_name>                                                                  \

@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "runner/suite.h"
+#include "core/generated_cases.h"
+#include "core/scope_name.h"
 
-namespace runner::detail {
+namespace runner {
 namespace {
+
+using detail::CaseNaming;
 
 TEST(CaseNames, LabelThenShortUniquePrintedFormThenIndex) {
   struct Case {
@@ -43,7 +46,7 @@ TEST(SplitTypeList, TopLevelCommasAndNoQualifiers) {
 }
 
 }  // namespace
-}  // namespace runner::detail
+}  // namespace runner
 
 // Types declared in the namespaces a check might be declared in.
 struct AtGlobalScope {};
@@ -68,8 +71,12 @@ struct FileLocal {};
 
 namespace {
 
+template <class T>
+std::string scope_of() {
+  return runner::scope_from_type_name(typeid(T).name());
+}
+
 TEST(ScopeOf, NamespacePathWithoutAnonymousNamespaces) {
-  using runner::detail::scope_of;
   EXPECT_EQ(scope_of<AtGlobalScope>(), "");
   EXPECT_EQ(scope_of<FileLocal>(), "");
   EXPECT_EQ(scope_of<outer::Plain>(), "outer::");
@@ -78,7 +85,7 @@ TEST(ScopeOf, NamespacePathWithoutAnonymousNamespaces) {
   EXPECT_EQ(scope_of<outer::deeper::Hidden>(), "outer::deeper::");
   // An inline namespace stays: the compiler names it in the type, and g++ gives no way to tell.
   EXPECT_EQ(scope_of<outer::Versioned>(), "outer::v2::");
-  EXPECT_EQ(runner::detail::scope_from_type_name("not a mangled name"), "");
+  EXPECT_EQ(runner::scope_from_type_name("not a mangled name"), "");
 }
 
 }  // namespace
