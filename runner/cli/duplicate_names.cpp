@@ -4,7 +4,7 @@
 
 #include "runner/debug_form.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::string location(const CaseDescriptor& d) {
@@ -28,4 +28,4 @@ std::optional<std::string> duplicate_name_error(const std::vector<TestCase>& cas
   return std::nullopt;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -1,11 +1,14 @@
 #include "runner/declare.h"
 
 #include <algorithm>
+#include <string>
 #include <tuple>
 
+#include "core/declared.h"
 #include "core/scope_name.h"
+#include "runner/embed.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 struct Declared {
@@ -19,19 +22,62 @@ std::vector<Declared>& declared() {
   return cases;
 }
 
+void apply(CaseDescriptor& d, const Attribute& attribute) {
+  switch (attribute.what) {
+    case Attribute::What::ignore:
+      d.ignore = true;
+      break;
+    case Attribute::What::ignore_because:
+      d.ignore = true;
+      d.ignore_message = attribute.text;
+      break;
+    case Attribute::What::should_panic:
+      d.panic_expectation = PanicExpectation::any();
+      break;
+    case Attribute::What::should_panic_with:
+      d.panic_expectation = PanicExpectation::containing(attribute.text);
+      break;
+    case Attribute::What::kind:
+      d.kind = attribute.kind;
+      break;
+  }
+}
+
+void declare(const std::type_info& scope, const char* name, TestBody body, const char* file,
+             std::size_t line, std::initializer_list<Attribute> attributes) {
+  CaseDescriptor d = declared_descriptor(name, file, line);
+  for (const Attribute& attribute : attributes) apply(d, attribute);
+  std::string full_name = scope_from_type_name(scope.name()) + name;
+  declare_generated(make_dynamic_case(full_name, std::move(body), d), full_name, 0);
+}
+
 }  // namespace
 
-std::string detail::scope_name(const std::type_info& scope) {
-  return scope_from_type_name(scope.name());
+CaseDescriptor declared_descriptor(std::string_view name, const char* file, std::size_t line) {
+  CaseDescriptor d;
+  d.source_file = file;
+  d.start_line = line;
+  d.start_column = 1;  // the preprocessor knows lines, not columns
+  d.end_line = line;
+  d.end_column = 1 + name.size();
+  d.kind = TestKind::unit;
+  return d;
 }
 
-void detail::declare(TestCase test_case) {
-  std::string group(test_case.descriptor.name);
-  declared().push_back({std::move(test_case), std::move(group), 0});
-}
-
-void detail::declare_generated(TestCase test_case, std::string group, std::size_t position) {
+void declare_generated(TestCase test_case, std::string group, std::size_t position) {
   declared().push_back({std::move(test_case), std::move(group), position});
+}
+
+detail::Registration::Registration(const std::type_info& scope, const char* name,
+                                   CheckFunction check, const char* file, std::size_t line,
+                                   std::initializer_list<Attribute> attributes) {
+  declare(scope, name, TestBody::check(check), file, line, attributes);
+}
+
+detail::Registration::Registration(const std::type_info& scope, const char* name,
+                                   BenchFunction bench, const char* file, std::size_t line,
+                                   std::initializer_list<Attribute> attributes) {
+  declare(scope, name, TestBody::bench(bench), file, line, attributes);
 }
 
 std::vector<TestCase> declared_tests() {
@@ -49,4 +95,4 @@ std::vector<TestCase> declared_tests() {
   return cases;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -2,7 +2,7 @@
 
 #include "runner/suite.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 void detail::run_fixture_check(const FixtureOps& ops) {
   void* check = ops.make();  // a panic here fails the check; there is nothing to destroy
@@ -26,4 +26,4 @@ void detail::run_fixture_check(const FixtureOps& ops) {
   ops.destroy(check);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -6,9 +6,10 @@
 
 #include "core/generated_cases.h"
 #include "core/scope_name.h"
+#include "core/declared.h"
 #include "runner/declare.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // A printed form longer than this makes a name hard to read and to type; the index serves.
@@ -103,14 +104,8 @@ void declare_cases(const std::type_info& scope, const char* name, const char* fi
                    std::vector<TestBody> bodies) {
   const std::string group = scope_from_type_name(scope.name()) + name;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
-    CaseDescriptor d;
-    d.source_file = file;
-    d.start_line = line;
-    d.start_column = 1;
-    d.end_line = line;
-    d.end_column = 1 + std::string_view(name).size();
-    d.kind = TestKind::unit;
-    detail::declare_generated(
+    const CaseDescriptor d = declared_descriptor(name, file, line);
+    declare_generated(
         make_dynamic_case(group + "::" + case_names[i], std::move(bodies[i]), d), group, i);
   }
 }
@@ -146,4 +141,4 @@ void detail::declare_typed(const std::type_info& scope, const char* name,
   declare_cases(scope, name, file, line, names, std::move(checks));
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

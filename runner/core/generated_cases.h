@@ -6,7 +6,7 @@
 
 #include "runner/suite.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // One name per case of a table: its label, else its printed form when short and not shared with
 // another case, else its index.
@@ -16,4 +16,4 @@ std::vector<std::string> case_names(const std::vector<detail::CaseNaming>& cases
 // gives "int" and "map<int, int>".
 std::vector<std::string> split_type_list(std::string_view written);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -1,13 +1,11 @@
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/scope_name.h"
 
-namespace runner {
+#include "core/demangle.h"
+
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 bool is_anonymous(std::string_view segment) {
@@ -38,11 +36,9 @@ std::string scope_from_type_name(std::string_view name) {
   // g++ marks the names of types private to one file with a leading '*'.
   if (!name.empty() && name.front() == '*') name.remove_prefix(1);
   const std::string mangled(name);
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), std::free);
-  if (status != 0 || !demangled) return {};
-  return scope_from_qualified(demangled.get());
+  const std::string demangled = demangled_name(mangled.c_str());
+  if (demangled == mangled) return {};  // not a mangled name
+  return scope_from_qualified(demangled);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

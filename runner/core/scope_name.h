@@ -3,11 +3,13 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // The namespace path ("parser::numbers::") of the type whose type_info name is `name`, empty at
 // global scope. Anonymous namespaces are left out; inline ones stay, as the type's name keeps
 // them on every compiler.
 std::string scope_from_type_name(std::string_view name);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -20,8 +20,9 @@
 
 #include "runner/debug_form.h"
 #include "runner/declare.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // A case of a table with the label that names it: `runner::labelled("empty", "")`.
 template <class T>
@@ -174,7 +175,7 @@ struct TypedRegistration {
 };
 
 }  // namespace detail
-}  // namespace runner
+RUNNER_END_NAMESPACE
 
 // A check whose body is a member of a class derived from `fixture`, named `fixture::name`:
 //
@@ -191,9 +192,8 @@ struct TypedRegistration {
   }                                                                                           \
   static const ::runner::detail::Registration runner_registration_##fixture##_##name(         \
       typeid(runner_fixture_##fixture##_##name), #fixture "::" #name,                         \
-      ::runner::TestBody::check(                                                              \
-          &::runner::detail::fixture_adapter<runner_fixture_##fixture##_##name>),             \
-      __FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__);                                         \
+      &::runner::detail::fixture_adapter<runner_fixture_##fixture##_##name>, __FILE__,        \
+      __LINE__, {__VA_ARGS__});                                                               \
   void runner_fixture_##fixture##_##name::runner_body()
 
 // One check per case of a table, each called with its case:
