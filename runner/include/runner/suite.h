@@ -137,11 +137,26 @@ Table<typename ParameterOf<F>::type> table_of(const R (&ranges)[N]) {
   return table;
 }
 
+// Addresses change from run to run, and a name must not: CTest lists the names when it builds
+// and selects each by name when it runs.
+template <class T>
+concept shows_an_address =
+    (std::is_pointer_v<T> && !std::is_convertible_v<const T&, std::string_view>) ||
+    std::is_member_pointer_v<T> || requires(const T& v) {
+      { v.get() } -> std::convertible_to<const volatile void*>;
+    };
+
+// The case's printed form, when it is one that may name the case.
 template <class T>
 std::optional<std::string> printed_form(const T& value) {
-  std::string text = debug_form(value);
-  if (text == "<value>") return std::nullopt;  // a type without a readable form
-  return text;
+  if constexpr (shows_an_address<T>) {
+    return std::nullopt;
+  } else {
+    std::string text = debug_form(value);
+    // "<...>" stands for a value without a readable form.
+    if (!text.empty() && text.front() == '<') return std::nullopt;
+    return text;
+  }
 }
 
 struct TableRegistration {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,23 @@ TEST(CaseNames, LabelThenShortUniquePrintedFormThenIndex) {
       {"empty table", {}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(case_names(c.cases), c.expected) << c.what;
+}
+
+struct NoForm {
+  int n = 0;
+};
+
+TEST(PrintedForm, ReadableValuesOnlyAndNeverAnAddress) {
+  using detail::printed_form;
+  int x = 3;
+  EXPECT_EQ(printed_form(x), "3");
+  EXPECT_EQ(printed_form(std::string("a b")), "\"a b\"");
+  EXPECT_EQ(printed_form("text"), "\"text\"");
+  EXPECT_EQ(printed_form(static_cast<const char*>("text")), "\"text\"");
+  EXPECT_EQ(printed_form(&x), std::nullopt);
+  EXPECT_EQ(printed_form(std::make_unique<int>(1)), std::nullopt);
+  EXPECT_EQ(printed_form(&NoForm::n), std::nullopt);
+  EXPECT_EQ(printed_form(NoForm{}), std::nullopt);
 }
 
 TEST(SplitTypeList, TopLevelCommasAndNoQualifiers) {
