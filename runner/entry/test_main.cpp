@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/duplicate_names.h"
 #include "cli/listing.h"
 #include "cli/sharding.h"
 #include "core/fd_output.h"
@@ -26,6 +27,11 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   }
   RunOptions options = std::move(std::get<RunOptions>(parsed));
   if (auto error = read_sharding_settings(options, env_text)) {
+    (void)write_all(STDERR_FILENO, "error: " + *error + "\n");
+    end_process(101);
+  }
+  // Two checks with one name would be run, filtered and reported as one.
+  if (auto error = duplicate_name_error(cases)) {
     (void)write_all(STDERR_FILENO, "error: " + *error + "\n");
     end_process(101);
   }
