@@ -11,6 +11,7 @@
 
 #include "core/io_error.h"
 #include "engine/capture.h"
+#include "engine/check_context.h"
 #include "engine/check_entry.h"
 #include "engine/check_stack_size.h"
 #include "engine/stack_overflow.h"
@@ -36,10 +37,12 @@ void run_check_job(CheckJob& job) {
   if (!job.no_capture) swap_capture(buffer);
 
   const CaseDescriptor& descriptor = job.test_case.descriptor;
-  std::string declared_file(descriptor.source_file);
-  SourceLocation declared_at{declared_file.c_str(),
-                             static_cast<std::uint32_t>(descriptor.start_line),
-                             static_cast<std::uint32_t>(descriptor.start_column)};
+  auto context = std::make_shared<CheckContext>(
+      job.no_capture ? nullptr : buffer, std::string(descriptor.source_file),
+      static_cast<std::uint32_t>(descriptor.start_line),
+      static_cast<std::uint32_t>(descriptor.start_column), current_thread_id());
+  CheckContextHandle outer_context = swap_check_context(context);
+  SourceLocation declared_at = context->declared_at();
   Bencher once(Bencher::Mode::single);
 
   std::optional<std::chrono::steady_clock::time_point> start;
@@ -50,9 +53,15 @@ void run_check_job(CheckJob& job) {
   // A body made at run time is not needed any more.
   job.test_case.body = TestBody();
 
+  // Failures that let the body go on (non-fatal ones, those of threads it started) are all
+  // in the output by now; any of them fails the check, whatever the body did.
+  int failures = context->finish();
+  swap_check_context(std::move(outer_context));
   swap_capture(nullptr);
   TestOutcome outcome =
-      classify_outcome(descriptor, payload ? &*payload : nullptr, job.time_limits, exec_time);
+      failures > 0 ? TestOutcome::failed()
+                   : classify_outcome(descriptor, payload ? &*payload : nullptr, job.time_limits,
+                                      exec_time);
   payload.reset();
   std::string output = buffer->take_contents();
   job.sent = true;
@@ -143,8 +152,13 @@ void measure_benchmark(std::size_t id, const TestCase& test_case, CompletionChan
                              static_cast<std::uint32_t>(descriptor.start_line),
                              static_cast<std::uint32_t>(descriptor.start_column)};
   Bencher bencher(Bencher::Mode::measure);
+  auto context = std::make_shared<CheckContext>(nullptr, declared_file, declared_at.line,
+                                                declared_at.column, current_thread_id());
+  CheckContextHandle outer_context = swap_check_context(context);
   std::optional<PanicPayload> failure = call_check_body(test_case.body, bencher, declared_at);
-  TestOutcome outcome = failure ? TestOutcome::failed() : TestOutcome::measured(summarise(bencher));
+  bool failed = context->finish() > 0 || failure;
+  swap_check_context(std::move(outer_context));
+  TestOutcome outcome = failed ? TestOutcome::failed() : TestOutcome::measured(summarise(bencher));
   channel.send(FinishedTest{id, descriptor, std::move(outcome), std::nullopt, std::string()});
 }
 

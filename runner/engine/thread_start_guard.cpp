@@ -1,8 +1,14 @@
-// Threads a check starts print into the check's captured output: pthread_create is replaced by
-// one that hands the parent's capture buffer to the new thread, then forwards to the next
+// Threads a check starts print into the check's captured output and count their failures against
+// it: pthread_create is replaced by one that hands the parent's capture buffer and check to the
+// new thread, then forwards to the next
 // definition (the C library's, or a sanitizer's that wraps it). A libFuzzer build, whose
 // sanitizer runtime is linked statically, leaves it out with RUNNER_NO_THREAD_GUARD.
 #include "engine/thread_start_guard.h"
+
+#include <cxxabi.h>
+
+#include "engine/check_context.h"
+#include "engine/panic_report.h"
 
 #ifndef RUNNER_NO_THREAD_GUARD
 
@@ -35,6 +41,7 @@ struct StartRecord {
   void* (*routine)(void*);
   void* argument;
   CaptureHandle capture;
+  CheckContextHandle check;
 };
 
 void* start_guarded_thread(void* raw) {
@@ -42,9 +49,14 @@ void* start_guarded_thread(void* raw) {
   void* (*routine)(void*) = record->routine;
   void* argument = record->argument;
   if (record->capture) swap_capture(std::move(record->capture));
+  bool in_check = record->check != nullptr;
+  if (in_check) swap_check_context(std::move(record->check));
   delete record;
   prepare_thread_for_overflow_reports();
-  return routine(argument);
+  if (!in_check) return routine(argument);
+  void* result = run_started_thread(routine, argument);
+  swap_check_context(nullptr);
+  return result;
 }
 
 }  // namespace
@@ -55,7 +67,8 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
   runner::CreateFunction create = runner::next_create();
   if (create == nullptr) return EAGAIN;
   auto* record =
-      new (std::nothrow) runner::StartRecord{routine, argument, runner::current_capture()};
+      new (std::nothrow) runner::StartRecord{routine, argument, runner::current_capture(),
+                                             runner::current_check_context()};
   if (record == nullptr) return EAGAIN;
   int result = create(thread, attributes, runner::start_guarded_thread, record);
   if (result != 0) delete record;
@@ -73,3 +86,21 @@ const bool kThreadStartGuardLinked = false;
 }  // namespace runner
 
 #endif
+
+namespace runner {
+
+[[gnu::noinline]] void* run_started_thread(void* (*routine)(void*), void* argument) {
+  try {
+    return routine(argument);
+  } catch (abi::__forced_unwind&) {
+    throw;  // thread cancellation must pass
+  } catch (...) {
+    // A runner panic was reported when raised; anything else is reported now, at the check's
+    // declared position (where it was thrown is not known any more).
+    CheckContextHandle context = current_check_context();
+    detail::take_escaped_panic(context ? context->declared_at() : kUnknownLocation);
+    return nullptr;
+  }
+}
+
+}  // namespace runner

@@ -9,6 +9,7 @@
 #include "core/process_exit.h"
 #include "core/text.h"
 #include "engine/capture_guards.h"
+#include "engine/check_context.h"
 #include "engine/panic_report.h"
 #include "engine/run_console.h"
 #include "runner/declare.h"
@@ -53,7 +54,9 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
                     "error: io error when running tests: " + result.error().debug() + "\n");
     end_process(101);
   }
-  if (!result.value()) end_process(101);
+  // A failure that no check could take (a thread that outlived its check) fails the run too.
+  if (!result.value() || failures_outside_checks()) end_process(101);
+  seal_run_status();
 }
 
 }  // namespace runner

@@ -13,6 +13,10 @@ namespace detail {
 // the text after "failed" is left out.
 std::string assertion_message(std::string_view op, std::string_view message,
                               std::string_view left, std::string_view right);
+
+// Writes the same report as a panic (into the check's captured output) and marks the check as
+// failed when its body ends; the caller goes on.
+void report_nonfatal_failure(std::string message, SourceLocation location);
 }  // namespace detail
 
 template <class L, class R>
