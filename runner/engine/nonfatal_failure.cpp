@@ -12,4 +12,18 @@ namespace runner {
   run_panic_hook(PanicInfo{payload, location, true, std::uncaught_exceptions() > 0, false});
 }
 
+void detail::AssertionFailure::operator=(const FailureNote& note) && {
+  std::string message = "assertion `";
+  message += expression_;
+  message += "` failed";
+  std::string extra = note.text();
+  if (!extra.empty()) {
+    message += ": ";
+    message += extra;
+  }
+  message += verdict_.details;
+  if (severity_ == Severity::fatal) panic(std::move(message), location_);
+  report_nonfatal_failure(std::move(message), location_);
+}
+
 }  // namespace runner
