@@ -7,7 +7,7 @@
 #include <ostream>
 #include <typeinfo>
 
-#include "core/type_names.h"
+#include "core/type_name.h"
 
 namespace runner {
 
@@ -63,9 +63,10 @@ std::string detail::describe_current_exception() {
   try {
     throw;
   } catch (const std::exception& thrown) {
-    return type_name_of(typeid(thrown)) + ": " + debug_text(thrown.what());
+    return type_name(typeid(thrown)) + ": " + debug_text(thrown.what());
   } catch (...) {
-    return current_exception_type_name();
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    return type != nullptr ? type_name(*type) : std::string("an exception of unknown type");
   }
 }
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <memory>
 
-#include "core/type_names.h"
+#include "core/type_name.h"
 #include "engine/panic_report.h"
 
 namespace runner {
@@ -30,7 +30,7 @@ PanicPayload foreign_exception_payload() {
   try {
     throw;
   } catch (const std::exception& escaped) {
-    return PanicPayload::text(type_name_of(typeid(escaped)) + ": " + escaped.what());
+    return PanicPayload::text(type_name(typeid(escaped)) + ": " + escaped.what());
   } catch (...) {
     const std::type_info* type = abi::__cxa_current_exception_type();
     return type != nullptr ? PanicPayload::non_text(*type)

@@ -9,6 +9,7 @@
 #include "runner/expression.h"
 #include "runner/panic.h"
 #include "runner/throws.h"
+#include "runner/values_equal.h"
 
 namespace runner {
 
@@ -61,7 +62,7 @@ class AssertionFailure {
 template <class L, class R>
 void assert_eq(const L& left, const R& right, std::string_view message = {},
                SourceLocation location = SourceLocation::current()) {
-  if (!(left == right)) {
+  if (!values_equal(left, right)) {
     panic(detail::assertion_message("==", message, debug_form(left), debug_form(right)),
           location);
   }
@@ -70,7 +71,7 @@ void assert_eq(const L& left, const R& right, std::string_view message = {},
 template <class L, class R>
 void assert_ne(const L& left, const R& right, std::string_view message = {},
                SourceLocation location = SourceLocation::current()) {
-  if (!(left != right)) {
+  if (!values_differ(left, right)) {
     panic(detail::assertion_message("!=", message, debug_form(left), debug_form(right)),
           location);
   }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "runner/debug_form.h"
+#include "runner/values_equal.h"
 
 namespace runner::detail {
 
@@ -71,7 +72,8 @@ class Comparison {
   bool holds_;
 };
 
-// Comparisons as the expression itself would make them. Mixed signed and unsigned operands are
+// Comparisons as the expression itself would make them, except that C strings are equal when
+// their texts are (as in assert_eq). Mixed signed and unsigned operands are
 // compared by the language's rules, as written; the warning that such a comparison would give
 // in plain code does not apply inside the assertion's machinery.
 #if defined(__GNUC__)
@@ -80,11 +82,19 @@ class Comparison {
 #endif
 template <class L, class R>
 constexpr bool holds_equal(const L& l, const R& r) {
-  return static_cast<bool>(l == r);
+  if constexpr (compares_as_text<L, R>()) {
+    return values_equal(l, r);  // C strings by content, null-safe
+  } else {
+    return static_cast<bool>(l == r);
+  }
 }
 template <class L, class R>
 constexpr bool holds_not_equal(const L& l, const R& r) {
-  return static_cast<bool>(l != r);
+  if constexpr (compares_as_text<L, R>()) {
+    return values_differ(l, r);
+  } else {
+    return static_cast<bool>(l != r);
+  }
 }
 template <class L, class R>
 constexpr bool holds_less(const L& l, const R& r) {
