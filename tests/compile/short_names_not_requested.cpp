@@ -1,4 +1,4 @@
-// expect: (.EXPECT. was not declared|undeclared identifier .EXPECT.)
+// expect: (EXPECT[^ ]* was not declared|undeclared identifier .EXPECT.)
 #include "runner/runner.h"
 
 void check(int x) {
