@@ -7,9 +7,9 @@
 #include <ostream>
 #include <typeinfo>
 
-#include "core/type_name.h"
+#include "core/demangle.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::string detail::assertion_message(std::string_view op, std::string_view message,
                                       std::string_view left, std::string_view right) {
@@ -63,10 +63,10 @@ std::string detail::describe_current_exception() {
   try {
     throw;
   } catch (const std::exception& thrown) {
-    return type_name(typeid(thrown)) + ": " + debug_text(thrown.what());
+    return demangled_name(typeid(thrown).name()) + ": " + debug_text(thrown.what());
   } catch (...) {
     const std::type_info* type = abi::__cxa_current_exception_type();
-    return type != nullptr ? type_name(*type) : std::string("an exception of unknown type");
+    return type != nullptr ? demangled_name(type->name()) : std::string("an exception of unknown type");
   }
 }
 
@@ -102,4 +102,4 @@ std::ostream& operator<<(std::ostream& out, const Approx& approx) {
   return out << ')';
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -7,7 +7,7 @@
 #include "core/text.h"
 #include "core/type_name.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace detail {
 namespace {
 
@@ -323,4 +323,4 @@ std::string debug_text(std::string_view text) {
   return out.take();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

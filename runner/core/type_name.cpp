@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::string type_name(const std::type_info& type) {
   int status = 0;
@@ -14,4 +15,4 @@ std::string type_name(const std::type_info& type) {
   return status == 0 && plain ? std::string(plain.get()) : std::string(type.name());
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

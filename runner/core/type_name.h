@@ -2,10 +2,11 @@
 
 #include <string>
 #include <typeinfo>
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // The readable (demangled) name of a type; the compiler's own name when it cannot be demangled.
 std::string type_name(const std::type_info& type);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -4,8 +4,9 @@
 
 #include "core/process_exit.h"
 #include "engine/thread_identity.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 thread_local CheckContextHandle context_slot;
@@ -70,4 +71,4 @@ void seal_run_status() {
   if (failed_outside_checks.load()) end_process(101);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

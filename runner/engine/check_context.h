@@ -7,8 +7,9 @@
 
 #include "engine/capture.h"
 #include "runner/source_location.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // What one running check shares with every thread it starts: its captured output (absent when
 // capture is off), where it was declared, and the failures reported that did not end its body
@@ -65,4 +66,4 @@ bool failures_outside_checks();
 // that point ends the process at once with status 101, so that it never passes unnoticed.
 void seal_run_status();
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

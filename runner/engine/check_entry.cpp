@@ -2,10 +2,10 @@
 
 #include <cxxabi.h>
 
-#include "engine/panic_report.h"
+#include "core/panic.h"
 #include "runner/print.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // Always inlined, so that its frame is the entry point's own and a brief backtrace stops there.
@@ -44,4 +44,4 @@ namespace {
   }
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

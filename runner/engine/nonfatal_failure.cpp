@@ -2,8 +2,9 @@
 
 #include "engine/panic_report.h"
 #include "runner/assert.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Not inlined: like the panic entry, its frame is where a brief backtrace starts.
 [[gnu::noinline]] void detail::report_nonfatal_failure(std::string message,
@@ -26,4 +27,4 @@ void detail::AssertionFailure::operator=(const FailureNote& note) && {
   report_nonfatal_failure(std::move(message), location_);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -3,12 +3,13 @@
 #include "engine/launch.h"
 #include "engine/run_driver.h"
 #include "engine/scheduler.h"
+#include "engine/thread_count.h"
 #include "report/console_output.h"
 #include "report/file_sink.h"
 #include "report/tee_writer.h"
 #include "report/writers.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases) {
   // The thread count is decided here, before anything is written: a bad TEST_THREADS stops the
@@ -36,4 +37,4 @@ IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>
   return run_with_writer(options, cases, *writer, Launcher(&launch_check), kWarningTime);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -9,9 +9,10 @@
 
 #include "cli/selection.h"
 #include "cli/sharding.h"
+#include "engine/thread_count.h"
 #include "runner/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -254,4 +255,4 @@ IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
   return scheduler.run(cases);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -1,17 +1,11 @@
 // Threads a check starts print into the check's captured output and count their failures against
 // it: pthread_create is replaced by one that hands the parent's capture buffer and check to the
-// new thread, then forwards to the next
-// definition (the C library's, or a sanitizer's that wraps it). A libFuzzer build, whose
-// sanitizer runtime is linked statically, leaves it out with RUNNER_NO_THREAD_GUARD.
+// new thread, then forwards to the next definition (the C library's, or a sanitizer's that wraps
+// it). The fuzz targets, whose sanitizer runtime is linked statically, do not link the engine
+// and so never get it.
 #include "engine/thread_start_guard.h"
 
 #include <cxxabi.h>
-
-#include "engine/check_context.h"
-#include "engine/panic_report.h"
-
-#ifndef RUNNER_NO_THREAD_GUARD
-
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -19,10 +13,13 @@
 #include <cerrno>
 #include <new>
 
+#include "core/panic.h"
+#include "core/panic_hook.h"
 #include "engine/capture.h"
+#include "engine/check_context.h"
 #include "engine/stack_overflow.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
@@ -60,34 +57,6 @@ void* start_guarded_thread(void* raw) {
 }
 
 }  // namespace
-}  // namespace runner
-
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
-                              void* (*routine)(void*), void* argument) {
-  runner::CreateFunction create = runner::next_create();
-  if (create == nullptr) return EAGAIN;
-  auto* record =
-      new (std::nothrow) runner::StartRecord{routine, argument, runner::current_capture(),
-                                             runner::current_check_context()};
-  if (record == nullptr) return EAGAIN;
-  int result = create(thread, attributes, runner::start_guarded_thread, record);
-  if (result != 0) delete record;
-  return result;
-}
-
-namespace runner {
-const bool kThreadStartGuardLinked = true;
-}  // namespace runner
-
-#else
-
-namespace runner {
-const bool kThreadStartGuardLinked = false;
-}  // namespace runner
-
-#endif
-
-namespace runner {
 
 [[gnu::noinline]] void* run_started_thread(void* (*routine)(void*), void* argument) {
   try {
@@ -103,4 +72,20 @@ namespace runner {
   }
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*routine)(void*), void* argument) {
+  runner::CreateFunction create = runner::next_create();
+  if (create == nullptr) return EAGAIN;
+  auto* record = new (std::nothrow) runner::StartRecord{
+      routine, argument, runner::current_capture(), runner::current_check_context()};
+  if (record == nullptr) return EAGAIN;
+  int result = create(thread, attributes, runner::start_guarded_thread, record);
+  if (result != 0) delete record;
+  return result;
+}
+
+RUNNER_BEGIN_NAMESPACE
+const bool kThreadStartGuardLinked = true;
+RUNNER_END_NAMESPACE

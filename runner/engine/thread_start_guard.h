@@ -1,6 +1,8 @@
 #pragma once
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // True when this build replaces pthread_create so that every new thread starts with its
 // parent's capture buffer and check (std::thread, std::jthread and std::async all end up
@@ -13,4 +15,4 @@ extern const bool kThreadStartGuardLinked;
 // Never inlined: its frame is where a started thread's own frames begin in a backtrace.
 void* run_started_thread(void* (*routine)(void*), void* argument);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

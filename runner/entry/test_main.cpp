@@ -10,12 +10,10 @@
 #include "core/text.h"
 #include "engine/capture_guards.h"
 #include "engine/check_context.h"
-#include "engine/panic_report.h"
 #include "engine/run_console.h"
-#include "runner/declare.h"
-#include "runner/main.h"
+#include "runner/embed.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases,
                std::optional<PresetOptions> preset) {
@@ -32,7 +30,6 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   }
   if (preset) {
     options.show_output = preset->show_output;
-    options.run_in_child_processes = preset->run_in_child_processes;
   }
 
   if (options.list) {
@@ -59,4 +56,4 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   seal_run_status();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

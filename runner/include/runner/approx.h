@@ -4,8 +4,9 @@
 #include <concepts>
 #include <ostream>
 #include <type_traits>
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // A floating-point value that compares equal to anything close enough to it:
 //   RUNNER_ASSERT(total == runner::approx(0.3));
@@ -72,4 +73,4 @@ constexpr Approx approx(T value) {
   return Approx(value);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -10,8 +10,9 @@
 #include "runner/panic.h"
 #include "runner/throws.h"
 #include "runner/values_equal.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 namespace detail {
 // "assertion `left {op} right` failed: {message}\n  left: {l}\n right: {r}"; without a message
@@ -81,7 +82,7 @@ void assert_ne(const L& left, const R& right, std::string_view message = {},
 void assert_true(bool condition, std::string_view message = {},
                  SourceLocation location = SourceLocation::current());
 
-}  // namespace runner
+RUNNER_END_NAMESPACE
 
 // Expression assertions. RUNNER_ASSERT ends the check when the expression does not hold;
 // RUNNER_EXPECT reports the same failure and lets the check go on (the check fails when its

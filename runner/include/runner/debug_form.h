@@ -29,7 +29,9 @@
 #include <utility>
 #include <variant>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // A text between double quotes with backslash, double quote and control bytes escaped.
 std::string debug_text(std::string_view text);
@@ -358,4 +360,4 @@ std::string debug_form(const T& value) {
   return out.take();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -13,8 +13,10 @@
 
 #include "runner/debug_form.h"
 #include "runner/values_equal.h"
+#include "runner/version.h"
 
-namespace runner::detail {
+RUNNER_BEGIN_NAMESPACE
+namespace detail {
 
 // What an assertion came to: whether it held and, only when it did not, the lines that follow
 // "assertion `...` failed" in its message.
@@ -186,4 +188,5 @@ Verdict evaluate(const E&, const Extra&, const More&...) {
   return {};
 }
 
-}  // namespace runner::detail
+}  // namespace detail
+RUNNER_END_NAMESPACE

@@ -10,8 +10,10 @@
 
 #include "runner/expression.h"
 #include "runner/panic.h"
+#include "runner/version.h"
 
-namespace runner::detail {
+RUNNER_BEGIN_NAMESPACE
+namespace detail {
 
 // Within a handler: the exception being handled, as "{type}: {what() quoted}" for a
 // std::exception, else its type; both types demangled.
@@ -84,4 +86,5 @@ Verdict throws_nothing(F&& run) {
   return {};
 }
 
-}  // namespace runner::detail
+}  // namespace detail
+RUNNER_END_NAMESPACE

@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <string_view>
 #include <type_traits>
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Two C strings by content; null only equals null.
 template <class C>
@@ -121,4 +122,4 @@ bool values_differ(const L& left, const R& right) {
   }
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -218,6 +218,25 @@ TEST(LaunchCheck, PanicOfAThreadStartedByTheCheckNamesItUnnamed) {
   EXPECT_EQ(run.record.outcome.kind, TestOutcome::Kind::failed);
 }
 
+// An exception that leaves a thread the check started ends that thread only: it is reported in
+// the check's output at the check's declared position, and the check fails.
+TEST(LaunchCheck, ExceptionLeavingAStartedThreadFailsTheCheck) {
+  auto run = run_check(dynamic_case("escapes", [] {
+    print("captured before\n");
+    std::thread([] { throw std::runtime_error("left the thread"); }).join();
+    print("body went on\n");
+    return CheckResult::success();
+  }, expecting(PanicExpectation::none())));
+  EXPECT_EQ(run.record.outcome.kind, TestOutcome::Kind::failed);
+  EXPECT_TRUE(std::regex_match(
+      run.record.captured_output,
+      std::regex("captured before\n" +
+                 report_pattern("<unnamed>", "tests/unit/engine/launch_check_test.cpp:3:5",
+                                "std::runtime_error: left the thread") +
+                 "body went on\n")))
+      << run.record.captured_output;
+}
+
 TEST(LaunchCheck, ConcurrentChecksKeepTheirOutputApart) {
   install_process_hooks();
   auto channel = std::make_shared<CompletionChannel>();

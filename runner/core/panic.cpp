@@ -6,10 +6,11 @@
 #include <exception>
 #include <memory>
 
-#include "core/type_name.h"
-#include "engine/panic_report.h"
+#include "core/demangle.h"
+#include "core/panic.h"
+#include "core/panic_hook.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // How many panics of this thread are between being raised and being thrown (their report is
@@ -30,7 +31,7 @@ PanicPayload foreign_exception_payload() {
   try {
     throw;
   } catch (const std::exception& escaped) {
-    return PanicPayload::text(type_name(typeid(escaped)) + ": " + escaped.what());
+    return PanicPayload::text(demangled_name(typeid(escaped).name()) + ": " + escaped.what());
   } catch (...) {
     const std::type_info* type = abi::__cxa_current_exception_type();
     return type != nullptr ? PanicPayload::non_text(*type)
@@ -78,10 +79,7 @@ PanicPayload PanicPayload::text(std::string message) {
 PanicPayload PanicPayload::non_text(const std::type_info& type) {
   PanicPayload p;
   p.is_text_ = false;
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  p.text_ = status == 0 && demangled ? demangled.get() : type.name();
+  p.text_ = demangled_name(type.name());
   return p;
 }
 
@@ -119,4 +117,4 @@ void install_terminate_report() {
   std::set_terminate(report_terminate);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE
