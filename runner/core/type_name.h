@@ -2,6 +2,7 @@
 
 #include <string>
 #include <typeinfo>
+
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE

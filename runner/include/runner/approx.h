@@ -4,6 +4,7 @@
 #include <concepts>
 #include <ostream>
 #include <type_traits>
+
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string_view>
 #include <type_traits>
+
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
