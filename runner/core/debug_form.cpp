@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/text.h"
-#include "core/type_name.h"
+#include "core/demangle.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace detail {
@@ -37,12 +37,23 @@ void put_decimal(DebugOut& out, std::size_t value) {
 // control characters.
 void put_ascii(DebugOut& out, char c, char quote) {
   switch (c) {
-    case '\\': out.put("\\\\"); return;
-    case '\n': out.put("\\n"); return;
-    case '\r': out.put("\\r"); return;
-    case '\t': out.put("\\t"); return;
-    case '\0': out.put("\\0"); return;
-    default: break;
+    case '\\':
+      out.put("\\\\");
+      return;
+    case '\n':
+      out.put("\\n");
+      return;
+    case '\r':
+      out.put("\\r");
+      return;
+    case '\t':
+      out.put("\\t");
+      return;
+    case '\0':
+      out.put("\\0");
+      return;
+    default:
+      break;
   }
   if (c == quote) {
     out.put('\\');
@@ -178,16 +189,24 @@ void DebugOut::put_cut(std::string_view piece) {
   put_shortened(*this, piece.size());
 }
 
-void put_text(DebugOut& out, std::string_view text) { put_utf8_text(out, "", text); }
+void put_text(DebugOut& out, std::string_view text) {
+  put_utf8_text(out, "", text);
+}
 
 void put_text(DebugOut& out, std::u8string_view text) {
   put_utf8_text(out, "u8",
                 std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 
-void put_text(DebugOut& out, std::u16string_view text) { put_wide_text(out, "u", text); }
-void put_text(DebugOut& out, std::u32string_view text) { put_wide_text(out, "U", text); }
-void put_text(DebugOut& out, std::wstring_view text) { put_wide_text(out, "L", text); }
+void put_text(DebugOut& out, std::u16string_view text) {
+  put_wide_text(out, "u", text);
+}
+void put_text(DebugOut& out, std::u32string_view text) {
+  put_wide_text(out, "U", text);
+}
+void put_text(DebugOut& out, std::wstring_view text) {
+  put_wide_text(out, "L", text);
+}
 
 void put_char(DebugOut& out, char c) {
   out.put('\'');
@@ -249,9 +268,15 @@ void put_unsigned(DebugOut& out, unsigned long long value) {
   out.put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void put_float(DebugOut& out, float value) { put_floating(out, value); }
-void put_float(DebugOut& out, double value) { put_floating(out, value); }
-void put_float(DebugOut& out, long double value) { put_floating(out, value); }
+void put_float(DebugOut& out, float value) {
+  put_floating(out, value);
+}
+void put_float(DebugOut& out, double value) {
+  put_floating(out, value);
+}
+void put_float(DebugOut& out, long double value) {
+  put_floating(out, value);
+}
 
 void put_address(DebugOut& out, std::uintptr_t address) {
   if (address == 0) {
@@ -266,7 +291,7 @@ void put_address(DebugOut& out, std::uintptr_t address) {
 
 void put_bytes(DebugOut& out, const std::type_info& type, const void* object, std::size_t size) {
   out.put('<');
-  out.put_cut(type_name(type));
+  out.put_cut(demangled_name(type.name()));
   out.put(", ");
   put_decimal(out, size);
   out.put(size == 1 ? " byte:" : " bytes:");

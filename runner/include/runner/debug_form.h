@@ -69,26 +69,26 @@ class DebugOut {
   std::size_t limit_;
 };
 
-void put_text(DebugOut& out, std::string_view text);                  // "..."
-void put_text(DebugOut& out, std::u8string_view text);                // u8"..."
-void put_text(DebugOut& out, std::u16string_view text);               // u"..."
-void put_text(DebugOut& out, std::u32string_view text);               // U"..."
-void put_text(DebugOut& out, std::wstring_view text);                 // L"..."
-void put_char(DebugOut& out, char c);                                 // 'a'
-void put_char(DebugOut& out, signed char c);                          // 'a' (97)
-void put_char(DebugOut& out, unsigned char c);                        // 'a' (97)
-void put_char(DebugOut& out, char8_t c);                              // u8'a'
-void put_char(DebugOut& out, char16_t c);                             // u'a'
-void put_char(DebugOut& out, char32_t c);                             // U'a'
-void put_char(DebugOut& out, wchar_t c);                              // L'a'
+void put_text(DebugOut& out, std::string_view text);     // "..."
+void put_text(DebugOut& out, std::u8string_view text);   // u8"..."
+void put_text(DebugOut& out, std::u16string_view text);  // u"..."
+void put_text(DebugOut& out, std::u32string_view text);  // U"..."
+void put_text(DebugOut& out, std::wstring_view text);    // L"..."
+void put_char(DebugOut& out, char c);                    // 'a'
+void put_char(DebugOut& out, signed char c);             // 'a' (97)
+void put_char(DebugOut& out, unsigned char c);           // 'a' (97)
+void put_char(DebugOut& out, char8_t c);                 // u8'a'
+void put_char(DebugOut& out, char16_t c);                // u'a'
+void put_char(DebugOut& out, char32_t c);                // U'a'
+void put_char(DebugOut& out, wchar_t c);                 // L'a'
 void put_signed(DebugOut& out, long long value);
 void put_unsigned(DebugOut& out, unsigned long long value);
 void put_float(DebugOut& out, float value);
 void put_float(DebugOut& out, double value);
 void put_float(DebugOut& out, long double value);
-void put_address(DebugOut& out, std::uintptr_t address);             // nullptr or 0x...
+void put_address(DebugOut& out, std::uintptr_t address);  // nullptr or 0x...
 void put_bytes(DebugOut& out, const std::type_info& type, const void* object, std::size_t size);
-void put_elided(DebugOut& out, std::size_t count, bool known);        // ... (N elements)
+void put_elided(DebugOut& out, std::size_t count, bool known);                // ... (N elements)
 void put_duration_unit(DebugOut& out, std::intmax_t num, std::intmax_t den);  // ms, s, ...
 
 template <class T>
@@ -96,9 +96,9 @@ void put_value(DebugOut& out, const T& value);
 
 template <class T>
 inline constexpr bool is_char_v =
-    std::is_same_v<T, char> || std::is_same_v<T, signed char> ||
-    std::is_same_v<T, unsigned char> || std::is_same_v<T, wchar_t> ||
-    std::is_same_v<T, char8_t> || std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>;
+    std::is_same_v<T, char> || std::is_same_v<T, signed char> || std::is_same_v<T, unsigned char> ||
+    std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> || std::is_same_v<T, char16_t> ||
+    std::is_same_v<T, char32_t>;
 
 // Character types whose pointers and arrays hold texts.
 template <class T>
@@ -137,7 +137,9 @@ concept has_adl_form = requires(const T& v) {
 };
 
 template <class T>
-concept has_stream_operator = requires(std::ostream& os, const T& v) { os << v; };
+concept has_stream_operator = requires(std::ostream& os, const T& v) {
+  os << v;
+};
 
 // A stream that is only convertible to std::ostream&: the standard's own inserters (members
 // and templates) do not accept it, so only an inserter written for T itself is found. Used
@@ -146,7 +148,9 @@ struct ProbeStream {
   operator std::ostream&() const;
 };
 template <class T>
-concept has_own_stream_operator = requires(const ProbeStream& os, const T& v) { os << v; };
+concept has_own_stream_operator = requires(const ProbeStream& os, const T& v) {
+  os << v;
+};
 
 // String classes (with their own traits) of a text character type.
 template <class T>
@@ -155,13 +159,15 @@ concept is_string_class = requires(const T& v) {
   typename T::value_type;
   { v.data() } -> std::convertible_to<const typename T::value_type*>;
   { v.size() } -> std::convertible_to<std::size_t>;
-} && is_text_char_v<typename T::value_type>;
+}
+&&is_text_char_v<typename T::value_type>;
 
 template <class T>
 concept is_smart_pointer = requires(const T& v) {
   typename T::element_type;
   v.get();
-} && std::is_pointer_v<decltype(std::declval<const T&>().get())>;
+}
+&&std::is_pointer_v<decltype(std::declval<const T&>().get())>;
 
 template <class T>
 concept is_duration = requires(const T& v) {
@@ -169,7 +175,8 @@ concept is_duration = requires(const T& v) {
   T::period::num;
   T::period::den;
   v.count();
-} && std::is_arithmetic_v<typename T::rep>;
+}
+&&std::is_arithmetic_v<typename T::rep>;
 
 template <class T>
 concept is_range = requires(const T& v) {
@@ -216,7 +223,8 @@ void put_integer(DebugOut& out, T value) {
   } else {
     // Wider than the standard types (a compiler extension): digits by hand.
     using U = std::make_unsigned_t<T>;
-    bool negative = value < 0;
+    bool negative = false;
+    if constexpr (std::is_signed_v<T>) negative = value < 0;
     U magnitude = negative ? U(0) - static_cast<U>(value) : static_cast<U>(value);
     char digits[64];
     std::size_t n = 0;
@@ -231,7 +239,9 @@ void put_integer(DebugOut& out, T value) {
 
 template <class Range>
 void put_range(DebugOut& out, const Range& range) {
-  constexpr bool keyed = requires { typename Range::key_type; };
+  constexpr bool keyed = requires {
+    typename Range::key_type;
+  };
   constexpr bool mapped = requires {
     typename Range::mapped_type;
     requires std::tuple_size<range_element_t<Range>>::value == 2;
@@ -283,14 +293,20 @@ void put_value(DebugOut& out, const T& value) {
   } else if constexpr (std::is_integral_v<T>) {
     put_integer(out, value);
   } else if constexpr (std::is_floating_point_v<T>) {
-    put_float(out, value);
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                  std::is_same_v<T, long double>) {
+      put_float(out, value);
+    } else {
+      put_float(out, static_cast<long double>(value));  // extended types of the compiler
+    }
   } else if constexpr (std::is_same_v<T, std::byte>) {
     out.put("0x");
     static constexpr char hex[] = "0123456789abcdef";
     auto b = static_cast<unsigned>(value);
     out.put(hex[b >> 4]);
     out.put(hex[b & 0xF]);
-  } else if constexpr (std::is_array_v<T> && is_text_char_v<std::remove_cv_t<std::remove_extent_t<T>>>) {
+  } else if constexpr (std::is_array_v<T> &&
+                       is_text_char_v<std::remove_cv_t<std::remove_extent_t<T>>>) {
     // A character array holds a text up to its first null character.
     put_text(out, bounded_text(value, std::extent_v<T>));
   } else if constexpr (std::is_pointer_v<T> &&

@@ -30,19 +30,20 @@ inline constexpr bool is_text_unit_v =
 template <class T>
 struct c_string_unit {};
 template <class C>
-  requires is_text_unit_v<std::remove_cv_t<C>>
+requires is_text_unit_v<std::remove_cv_t<C>>
 struct c_string_unit<C*> {
   using type = std::remove_cv_t<C>;
 };
 
 template <class T>
-concept c_string = requires { typename c_string_unit<std::remove_cv_t<T>>::type; };
+concept c_string = requires {
+  typename c_string_unit<std::remove_cv_t<T>>::type;
+};
 
 // A character array holds its text up to the first null character.
 template <class T>
-concept char_array =
-    std::is_array_v<T> && std::extent_v<T> != 0 &&
-    is_text_unit_v<std::remove_cv_t<std::remove_extent_t<T>>>;
+concept char_array = std::is_array_v<T> && std::extent_v<T>
+!= 0 && is_text_unit_v<std::remove_cv_t<std::remove_extent_t<T>>>;
 
 template <class T>
 struct text_unit {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -59,7 +60,9 @@ std::ostream& operator<<(std::ostream& os, Colour c) {
 enum class Plain : std::uint8_t { a = 7 };
 enum Old : char { old_value = 'A' };
 enum Named { named_value = 3 };
-std::ostream& operator<<(std::ostream& os, Named) { return os << "named_value"; }
+std::ostream& operator<<(std::ostream& os, Named) {
+  return os << "named_value";
+}
 
 struct Opaque {
   std::uint32_t a;
@@ -75,7 +78,9 @@ struct Foreign {
 
 template <>
 struct runner::DebugForm<shapes::Foreign> {
-  static std::string format(const shapes::Foreign& f) { return "Foreign<" + std::to_string(f.v) + ">"; }
+  static std::string format(const shapes::Foreign& f) {
+    return "Foreign<" + std::to_string(f.v) + ">";
+  }
 };
 
 namespace {
@@ -101,8 +106,7 @@ TEST(DebugForm, ContractFormsOfTextsNumbersAndBooleans) {
       {"valid UTF-8 kept", debug_form(std::string("caf\xC3\xA9")), "\"caf\xC3\xA9\""},
       {"unsigned", debug_form(std::uint32_t{4294967295u}), "4294967295"},
       {"negative", debug_form(-42), "-42"},
-      {"long long min", debug_form(std::numeric_limits<long long>::min()),
-       "-9223372036854775808"},
+      {"long long min", debug_form(std::numeric_limits<long long>::min()), "-9223372036854775808"},
       {"true", debug_form(true), "true"},
       {"false", debug_form(false), "false"},
   });
@@ -177,8 +181,7 @@ TEST(DebugForm, CharactersAndWideTexts) {
       {"u8string", debug_form(std::u8string(u8"caf\u00e9")), "u8\"caf\xC3\xA9\""},
       {"u16string pair", debug_form(std::u16string(u"a\U0001F600\"")),
        "u\"a\xF0\x9F\x98\x80\\\"\""},
-      {"u16string lone surrogate", debug_form(std::u16string(1, char16_t(0xDC00))),
-       "u\"\\xdc00\""},
+      {"u16string lone surrogate", debug_form(std::u16string(1, char16_t(0xDC00))), "u\"\\xdc00\""},
       {"u32string", debug_form(std::u32string(U"\u00e9\x01")), "U\"\xC3\xA9\\x01\""},
       {"wstring", debug_form(std::wstring(L"w\\")), "L\"w\\\\\""},
       {"wide C string", debug_form(static_cast<const wchar_t*>(L"wc")), "L\"wc\""},
@@ -208,15 +211,16 @@ TEST(DebugForm, ContainersTuplesOptionalsVariants) {
       {"empty optional", debug_form(std::optional<int>()), "nullopt"},
       {"variant", debug_form(std::variant<int, std::string>("v")), "\"v\""},
       {"monostate", debug_form(std::variant<std::monostate, int>()), "monostate"},
-      {"nested", debug_form(std::map<int, std::vector<std::optional<std::pair<int, int>>>>{
-                     {1, {std::nullopt, std::pair{2, 3}}}}),
+      {"nested",
+       debug_form(std::map<int, std::vector<std::optional<std::pair<int, int>>>>{
+           {1, {std::nullopt, std::pair{2, 3}}}}),
        "{1: [nullopt, (2, 3)]}"},
       {"byte", debug_form(std::byte{0x1f}), "0x1f"},
       {"milliseconds", debug_form(std::chrono::milliseconds(250)), "250ms"},
       {"minutes", debug_form(std::chrono::minutes(2)), "2min"},
       {"odd period", debug_form(std::chrono::duration<int, std::ratio<1, 3>>(5)), "5[1/3]s"},
-      {"path streams instead of iterating itself",
-       debug_form(std::filesystem::path("a/b")), "\"a/b\""},
+      {"path streams instead of iterating itself", debug_form(std::filesystem::path("a/b")),
+       "\"a/b\""},
   });
 }
 
@@ -235,9 +239,10 @@ TEST(DebugForm, EnumerationsUserTypesAndBytes) {
       {"anything else as bytes", debug_form(shapes::Opaque{0x04030201, 0xa0b0c0d0}),
        "<shapes::Opaque, 8 bytes: 01 02 03 04 d0 c0 b0 a0>"},
   });
+  // An empty object's one byte holds whatever was there.
   struct Empty {};
   std::string empty = debug_form(Empty{});
-  EXPECT_NE(empty.find(", 1 byte: 00>"), std::string::npos) << empty;
+  EXPECT_TRUE(std::regex_match(empty, std::regex("<.*Empty, 1 byte: [0-9a-f]{2}>"))) << empty;
 }
 
 TEST(DebugForm, LongValuesAreShortenedVisibly) {

@@ -26,7 +26,8 @@ TEST(ValuesEqual, CStringsCompareByContent) {
   std::string abc_string = "abc";
   const wchar_t* wide = L"w";
   const Row rows[] = {
-      {"same text, different addresses", runner::values_equal(abc, static_cast<const char*>(buffer)), true},
+      {"same text, different addresses",
+       runner::values_equal(abc, static_cast<const char*>(buffer)), true},
       {"C string and literal", runner::values_equal(abc, "abc"), true},
       {"C string and other literal", runner::values_equal(abc, "abd"), false},
       {"char* and const char*", runner::values_equal(static_cast<char*>(buffer), abc), true},
