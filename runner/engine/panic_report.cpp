@@ -164,4 +164,8 @@ void run_panic_hook(const PanicInfo& info) {
   hook(info);
 }
 
+bool backtrace_note_used() { return backtrace_note_written.load(); }
+
+void mark_backtrace_note_used() { backtrace_note_written.store(true); }
+
 }  // namespace runner

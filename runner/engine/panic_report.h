@@ -34,6 +34,11 @@ inline constexpr const char* kNonTextPayloadText = "<non-text payload>";
 // Where a report says a panic happened when nothing better is known.
 inline constexpr SourceLocation kUnknownLocation{"<unknown>", 0, 0};
 
+// Whether the once-per-process backtrace note has been written. A supervised run's worker is
+// told when an earlier worker of the same run wrote it, so that the run shows it once.
+bool backtrace_note_used();
+void mark_backtrace_note_used();
+
 // Makes a panic that cannot unwind (an exception reaching std::terminate) report and abort.
 void install_terminate_report();
 

@@ -11,6 +11,15 @@
 namespace runner {
 
 IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases) {
+  return run_console(options, cases,
+                     [&](const RunPlan& plan, std::size_t threads, const EventHandler& handler) {
+                       return run_plan(options, cases, plan, threads, handler,
+                                       Launcher(&launch_check), kWarningTime);
+                     });
+}
+
+IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases,
+                          const PlanExecutor& execute) {
   // The thread count is decided here, before anything is written: a bad TEST_THREADS stops the
   // process without a partial report.
   WriterSettings settings;
@@ -33,7 +42,7 @@ IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>
     writer = std::make_unique<TeeWriter>(
         std::move(writer), make_run_writer(ReportFormat::junit, std::move(xml_output), settings));
   }
-  return run_with_writer(options, cases, *writer, Launcher(&launch_check), kWarningTime);
+  return run_with_writer(options, cases, *writer, execute);
 }
 
 }  // namespace runner

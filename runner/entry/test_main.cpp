@@ -11,6 +11,8 @@
 #include "engine/capture_guards.h"
 #include "engine/panic_report.h"
 #include "engine/run_console.h"
+#include "engine/supervised_worker.h"
+#include "engine/supervisor.h"
 #include "runner/declare.h"
 #include "runner/main.h"
 
@@ -44,9 +46,14 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
     return;
   }
 
+  if (is_supervised_worker()) {
+    if (!options.no_capture) install_capture_guards();
+    run_supervised_worker(options, cases);
+  }
   if (options.shard_status_file) touch_shard_status_file(*options.shard_status_file);
   if (!options.no_capture) install_capture_guards();
-  IoValue<bool> result = run_console(options, cases);
+  IoValue<bool> result = supervision_requested() ? run_supervised(options, cases, args)
+                                                 : run_console(options, cases);
   remove_capture_guards();
   if (!result.ok()) {
     (void)write_all(STDERR_FILENO,

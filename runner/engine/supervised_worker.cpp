@@ -1,0 +1,140 @@
+#include "engine/supervised_worker.h"
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "core/fd_output.h"
+#include "core/number.h"
+#include "core/process_exit.h"
+#include "engine/launch.h"
+#include "engine/panic_report.h"
+#include "engine/scheduler.h"
+#include "engine/worker_protocol.h"
+
+namespace runner {
+namespace {
+
+struct Marker {
+  int plan_fd = -1;
+  int message_fd = -1;
+  pid_t supervisor = 0;
+};
+
+std::optional<Marker> read_marker() {
+  const char* raw = std::getenv(kWorkerMarker);
+  if (raw == nullptr) return std::nullopt;
+  std::string_view text(raw);
+  std::uint64_t numbers[3] = {};
+  for (std::uint64_t& number : numbers) {
+    const std::size_t comma = text.find(',');
+    auto parsed = parse_unsigned(text.substr(0, comma));
+    const auto* value = std::get_if<std::uint64_t>(&parsed);
+    if (value == nullptr || *value > 0x7fffffff) return std::nullopt;
+    number = *value;
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  if (!text.empty()) return std::nullopt;
+  return Marker{static_cast<int>(numbers[0]), static_cast<int>(numbers[1]),
+                static_cast<pid_t>(numbers[2])};
+}
+
+bool is_pipe(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+[[noreturn]] void refuse(std::string_view reason) {
+  (void)write_all(STDERR_FILENO, "error: supervised worker: " + std::string(reason) + "\n");
+  end_process(101);
+}
+
+std::optional<std::string> read_until_end(int fd) {
+  std::string bytes;
+  char chunk[65536];
+  while (true) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+// Interrupting the run is the supervisor's decision: it ends the worker itself. A handler (not
+// an ignored signal) so that processes the checks start get the default action back.
+void ignore_interrupt(int) {}
+
+}  // namespace
+
+bool is_supervised_worker() { return std::getenv(kWorkerMarker) != nullptr; }
+
+void run_supervised_worker(const RunOptions& options, const std::vector<TestCase>& cases) {
+  const std::optional<Marker> marker = read_marker();
+  // Checks that start this executable again must not become workers themselves.
+  unsetenv(kWorkerMarker);
+  if (!marker || !is_pipe(marker->plan_fd) || !is_pipe(marker->message_fd)) {
+    refuse("the process was not started by a supervisor");
+  }
+  // A worker whose supervisor is gone has nobody to report to.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != marker->supervisor) end_process(101);
+
+  std::optional<std::string> bytes = read_until_end(marker->plan_fd);
+  close(marker->plan_fd);
+  std::optional<WorkerPlan> plan = bytes ? decode_plan(*bytes) : std::nullopt;
+  if (!plan) refuse("unreadable plan");
+  std::vector<std::string_view> names;
+  names.reserve(cases.size());
+  for (const TestCase& test_case : cases) names.push_back(test_case.descriptor.name);
+  if (plan->fingerprint != registry_fingerprint(names)) {
+    refuse("the checks registered differ from the supervisor's");
+  }
+  for (std::size_t position : plan->positions) {
+    if (position >= cases.size()) refuse("unreadable plan");
+  }
+  if (plan->backtrace_note_shown) mark_backtrace_note_used();
+
+  struct sigaction action {};
+  action.sa_handler = ignore_interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  const int out = marker->message_fd;
+  auto send = [out](const WorkerMessage& message) {
+    // Nobody is listening any more: the supervisor has ended this worker's part of the run.
+    if (!write_all(out, encode_message(message)).ok()) end_process(101);
+  };
+  EventHandler handle_event = [&send](RunEvent event) -> IoResult {
+    if (auto* started = std::get_if<StartedEvent>(&event)) {
+      send(WorkerStarted{started->id});
+    } else if (auto* timed_out = std::get_if<TimedOutEvent>(&event)) {
+      send(WorkerTimedOut{timed_out->id});
+    } else if (auto* finished = std::get_if<FinishedEvent>(&event)) {
+      FinishedTest& record = finished->record;
+      send(WorkerFinished{record.id, std::move(record.outcome), record.exec_time,
+                          std::move(record.captured_output), backtrace_note_used()});
+    }
+    return {};
+  };
+
+  RunPlan work;
+  work.positions = std::move(plan->positions);
+  work.check_ids = std::move(plan->check_ids);
+  work.benchmark_ids = std::move(plan->benchmark_ids);
+  (void)run_plan(options, cases, work, plan->threads, handle_event, Launcher(&launch_check),
+                 kWarningTime);
+  send(WorkerDone{});
+  // Checks left behind by a fail-fast stop may still be running: end without waiting for them.
+  end_process(0);
+}
+
+}  // namespace runner
