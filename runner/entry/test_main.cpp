@@ -4,10 +4,12 @@
 
 #include "cli/command_line.h"
 #include "cli/listing.h"
+#include "cli/option_interpretation.h"
 #include "cli/sharding.h"
 #include "core/fd_output.h"
 #include "core/process_exit.h"
 #include "core/text.h"
+#include "core/time_limits.h"
 #include "engine/capture_guards.h"
 #include "engine/panic_report.h"
 #include "engine/run_console.h"
@@ -17,9 +19,29 @@
 #include "runner/main.h"
 
 namespace runner {
+namespace {
+
+// A worker reads the command line its supervisor has already read and reported on: it writes
+// nothing about it again.
+[[noreturn]] void run_as_worker(const std::vector<std::string>& args,
+                                const std::vector<TestCase>& cases,
+                                const std::optional<PresetOptions>& preset) {
+  Interpretation interpreted = interpret_command_line(args, {env_text, read_time_limits});
+  auto* options = std::get_if<RunOptions>(&interpreted);
+  if (options == nullptr) end_process(101);
+  if (preset) {
+    options->show_output = preset->show_output;
+    options->run_in_child_processes = preset->run_in_child_processes;
+  }
+  if (!options->no_capture) install_capture_guards();
+  run_supervised_worker(*options, cases);
+}
+
+}  // namespace
 
 void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases,
                std::optional<PresetOptions> preset) {
+  if (is_supervised_worker()) run_as_worker(args, cases, preset);
   ParseOutcome parsed = parse_command_line(args);
   if (std::holds_alternative<HelpShown>(parsed)) return;
   if (auto* error = std::get_if<OptionError>(&parsed)) {
@@ -46,10 +68,6 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
     return;
   }
 
-  if (is_supervised_worker()) {
-    if (!options.no_capture) install_capture_guards();
-    run_supervised_worker(options, cases);
-  }
   if (options.shard_status_file) touch_shard_status_file(*options.shard_status_file);
   if (!options.no_capture) install_capture_guards();
   IoValue<bool> result = supervision_requested() ? run_supervised(options, cases, args)
