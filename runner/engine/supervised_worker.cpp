@@ -108,20 +108,31 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
+  // Messages go out in as few writes as the supervisor can afford: a start at once (a check
+  // that crashes must be known to have started), a finished record with the start that follows
+  // it straight away (so one write per check), or at once when nothing more is to start.
   const int out = marker->message_fd;
-  auto send = [out](const WorkerMessage& message) {
+  std::string outgoing;
+  std::size_t starts_left = plan->check_ids.size() + plan->benchmark_ids.size();
+  auto send = [out, &outgoing](const WorkerMessage& message, bool now) {
+    outgoing += encode_message(message);
+    if (!now) return;
     // Nobody is listening any more: the supervisor has ended this worker's part of the run.
-    if (!write_all(out, encode_message(message)).ok()) end_process(101);
+    if (!write_all(out, outgoing).ok()) end_process(101);
+    outgoing.clear();
   };
-  EventHandler handle_event = [&send](RunEvent event) -> IoResult {
+  EventHandler handle_event = [&](RunEvent event) -> IoResult {
     if (auto* started = std::get_if<StartedEvent>(&event)) {
-      send(WorkerStarted{started->id});
+      if (starts_left > 0) --starts_left;
+      send(WorkerStarted{started->id}, true);
     } else if (auto* timed_out = std::get_if<TimedOutEvent>(&event)) {
-      send(WorkerTimedOut{timed_out->id});
+      send(WorkerTimedOut{timed_out->id}, true);
     } else if (auto* finished = std::get_if<FinishedEvent>(&event)) {
       FinishedTest& record = finished->record;
+      const bool stops_run = options.fail_fast && record.outcome.is_failure();
       send(WorkerFinished{record.id, std::move(record.outcome), record.exec_time,
-                          std::move(record.captured_output), backtrace_note_used()});
+                          std::move(record.captured_output), backtrace_note_used()},
+           starts_left == 0 || stops_run);
     }
     return {};
   };
@@ -132,7 +143,7 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   work.benchmark_ids = std::move(plan->benchmark_ids);
   (void)run_plan(options, cases, work, plan->threads, handle_event, Launcher(&launch_check),
                  kWarningTime);
-  send(WorkerDone{});
+  send(WorkerDone{}, true);
   // Checks left behind by a fail-fast stop may still be running: end without waiting for them.
   end_process(0);
 }
