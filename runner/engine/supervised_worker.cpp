@@ -56,16 +56,25 @@ bool is_pipe(int fd) {
   end_process(101);
 }
 
-std::optional<std::string> read_until_end(int fd) {
-  std::string bytes;
-  char chunk[65536];
-  while (true) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
+bool read_exactly(int fd, char* into, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = read(fd, into, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(chunk, static_cast<std::size_t>(n));
+    if (n <= 0) return false;
+    into += n;
+    size -= static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+// The plan: its length in 8 bytes, then its bytes.
+std::optional<std::string> read_plan(int fd) {
+  std::uint64_t size = 0;
+  if (!read_exactly(fd, reinterpret_cast<char*>(&size), sizeof size)) return std::nullopt;
+  if (size > kMaxPlanSize) return std::nullopt;
+  std::string bytes(size, '\0');
+  if (!read_exactly(fd, bytes.data(), bytes.size())) return std::nullopt;
+  return bytes;
 }
 
 // Interrupting the run is the supervisor's decision: it ends the worker itself. A handler (not
@@ -87,10 +96,14 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != marker->supervisor) end_process(101);
 
-  std::optional<std::string> bytes = read_until_end(marker->plan_fd);
-  close(marker->plan_fd);
+  std::optional<std::string> bytes = read_plan(marker->plan_fd);
   std::optional<WorkerPlan> plan = bytes ? decode_plan(*bytes) : std::nullopt;
   if (!plan) refuse("unreadable plan");
+  // Output written straight to the console (without capture, or raw writes to descriptor 1)
+  // must follow the report line of its check's start where an ordinary run puts it there: each
+  // start then waits for the supervisor's go.
+  const int go_fd = wait_for_go(options, plan->threads) ? marker->plan_fd : -1;
+  if (go_fd < 0) close(marker->plan_fd);
   std::vector<std::string_view> names;
   names.reserve(cases.size());
   for (const TestCase& test_case : cases) names.push_back(test_case.descriptor.name);
@@ -125,6 +138,8 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
     if (auto* started = std::get_if<StartedEvent>(&event)) {
       if (starts_left > 0) --starts_left;
       send(WorkerStarted{started->id}, true);
+      char go = 0;
+      if (go_fd >= 0 && !read_exactly(go_fd, &go, 1)) end_process(101);
     } else if (auto* timed_out = std::get_if<TimedOutEvent>(&event)) {
       send(WorkerTimedOut{timed_out->id}, true);
     } else if (auto* finished = std::get_if<FinishedEvent>(&event)) {

@@ -48,15 +48,22 @@ std::string death_text(int status) {
 // One started worker: its process and the reading end of its message pipe.
 class WorkerProcess {
  public:
-  WorkerProcess(pid_t pid, int message_fd) : pid_(pid), message_fd_(message_fd) {}
+  WorkerProcess(pid_t pid, int message_fd, int control_fd)
+      : pid_(pid), message_fd_(message_fd), control_fd_(control_fd) {}
   WorkerProcess(const WorkerProcess&) = delete;
   WorkerProcess& operator=(const WorkerProcess&) = delete;
   ~WorkerProcess() {
     if (!reaped_) kill_and_reap();
     close(message_fd_);
+    if (control_fd_ >= 0) close(control_fd_);
   }
 
   int message_fd() const { return message_fd_; }
+
+  // Lets a check that waits for its start to be reported run (runs without capture).
+  void let_go() {
+    if (control_fd_ >= 0) (void)write_all(control_fd_, std::string_view("g", 1));
+  }
 
   int kill_and_reap() {
     if (reaped_) return status_;
@@ -97,6 +104,7 @@ class WorkerProcess {
 
   pid_t pid_;
   int message_fd_;
+  int control_fd_;
   bool reaped_ = false;
   int status_ = 0;
 };
@@ -104,7 +112,7 @@ class WorkerProcess {
 // Starts this executable again as a worker and hands it its plan. The error text when no
 // process could be started.
 std::variant<std::unique_ptr<WorkerProcess>, std::string> start_worker(
-    const std::vector<std::string>& args, const std::string& plan) {
+    const std::vector<std::string>& args, const std::string& plan, bool keep_control) {
   int plan_pipe[2];
   int message_pipe[2];
   if (pipe2(plan_pipe, O_CLOEXEC) != 0) return IoError::os(errno).display();
@@ -148,11 +156,15 @@ std::variant<std::unique_ptr<WorkerProcess>, std::string> start_worker(
     close(message_pipe[0]);
     return IoError::os(error).display();
   }
-  auto worker = std::make_unique<WorkerProcess>(pid, message_pipe[0]);
   // A worker that dies before reading its plan shows up as an early end of its messages.
+  const std::uint64_t size = plan.size();
+  (void)write_all(plan_pipe[1], std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
   (void)write_all(plan_pipe[1], plan);
-  close(plan_pipe[1]);
-  return worker;
+  if (!keep_control) {
+    close(plan_pipe[1]);
+    plan_pipe[1] = -1;
+  }
+  return std::make_unique<WorkerProcess>(pid, message_pipe[0], plan_pipe[1]);
 }
 
 struct Running {
@@ -259,7 +271,8 @@ class Supervisor {
   // Runs one worker over `batch` until it is done, dies or is killed. False when the run stops
   // (fail-fast).
   IoValue<bool> run_worker(const Batch& batch) {
-    auto started_worker = start_worker(args_, encoded_plan(batch));
+    auto started_worker = start_worker(args_, encoded_plan(batch),
+                                       wait_for_go(options_, batch.threads));
     std::vector<bool> started(plan_.positions.size(), false);
     if (auto* reason = std::get_if<std::string>(&started_worker)) {
       return worker_lost(batch, {}, started, "could not start worker process: " + *reason);
@@ -287,6 +300,7 @@ class Supervisor {
             announced_[id] = true;
             RUNNER_TRY(emit(StartedEvent{descriptor(id), id}));
           }
+          worker->let_go();
         } else if (auto* timed_out = std::get_if<WorkerTimedOut>(&*message)) {
           const std::size_t id = timed_out->id;
           if (id < timed_out_.size() && is_running(running, id) && !timed_out_[id]) {

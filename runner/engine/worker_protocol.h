@@ -10,6 +10,7 @@
 
 #include "core/duration.h"
 #include "core/outcome.h"
+#include "core/run_options.h"
 
 namespace runner {
 
@@ -25,8 +26,16 @@ struct WorkerPlan {
 };
 
 std::string encode_plan(const WorkerPlan& plan);
+// A plan is sent as its length in 8 bytes, then its bytes; a longer one is refused.
+inline constexpr std::uint64_t kMaxPlanSize = std::uint64_t{1} << 32;
 // Absent when the bytes are not a whole plan.
 std::optional<WorkerPlan> decode_plan(std::string_view bytes);
+
+// Whether each start waits for the supervisor to have reported it: when output goes straight to
+// the console in an order an ordinary run keeps (no capture, or one check at a time).
+inline bool wait_for_go(const RunOptions& options, std::size_t threads) {
+  return options.no_capture || threads == 1;
+}
 
 // Messages from a worker, in the order its scheduler produced the events.
 struct WorkerStarted {
