@@ -1,5 +1,6 @@
 #include "engine/supervised_worker.h"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +93,10 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   if (!marker || !is_pipe(marker->plan_fd) || !is_pipe(marker->message_fd)) {
     refuse("the process was not started by a supervisor");
   }
+  // Processes the checks start must not hold the pipes open: the supervisor learns of this
+  // worker's end from the end of its messages.
+  fcntl(marker->plan_fd, F_SETFD, FD_CLOEXEC);
+  fcntl(marker->message_fd, F_SETFD, FD_CLOEXEC);
   // A worker whose supervisor is gone has nobody to report to.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != marker->supervisor) end_process(101);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,14 +50,22 @@ std::string death_text(int status) {
 class WorkerProcess {
  public:
   WorkerProcess(pid_t pid, int message_fd, int control_fd)
-      : pid_(pid), message_fd_(message_fd), control_fd_(control_fd) {}
+      : pid_(pid),
+        message_fd_(message_fd),
+        control_fd_(control_fd),
+        // Where the system offers no process descriptor, the end of the messages alone tells.
+        pid_fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
   WorkerProcess(const WorkerProcess&) = delete;
   WorkerProcess& operator=(const WorkerProcess&) = delete;
   ~WorkerProcess() {
     if (!reaped_) kill_and_reap();
     close(message_fd_);
     if (control_fd_ >= 0) close(control_fd_);
+    if (pid_fd_ >= 0) close(pid_fd_);
   }
+
+  // Readable once the process has ended; -1 when unavailable.
+  int pid_fd() const { return pid_fd_; }
 
   int message_fd() const { return message_fd_; }
 
@@ -105,6 +114,7 @@ class WorkerProcess {
   pid_t pid_;
   int message_fd_;
   int control_fd_;
+  int pid_fd_;
   bool reaped_ = false;
   int status_ = 0;
 };
@@ -288,50 +298,10 @@ class Supervisor {
 
     while (true) {
       // Messages already read come first.
-      while (std::optional<WorkerMessage> message = reader.next()) {
-        if (auto* started_message = std::get_if<WorkerStarted>(&*message)) {
-          const std::size_t id = started_message->id;
-          if (id >= expected.size() || !expected[id] || started[id]) {
-            return worker_broken(*worker, batch, running, started);
-          }
-          started[id] = true;
-          running.push_back(Running{id, Clock::now()});
-          if (!announced_[id]) {
-            announced_[id] = true;
-            RUNNER_TRY(emit(StartedEvent{descriptor(id), id}));
-          }
-          worker->let_go();
-        } else if (auto* timed_out = std::get_if<WorkerTimedOut>(&*message)) {
-          const std::size_t id = timed_out->id;
-          if (id < timed_out_.size() && is_running(running, id) && !timed_out_[id]) {
-            timed_out_[id] = true;
-            RUNNER_TRY(emit(TimedOutEvent{descriptor(id), id}));
-          }
-        } else if (auto* finished = std::get_if<WorkerFinished>(&*message)) {
-          const std::size_t id = finished->id;
-          auto entry = std::find_if(running.begin(), running.end(),
-                                    [id](const Running& r) { return r.id == id; });
-          if (entry == running.end()) return worker_broken(*worker, batch, running, started);
-          running.erase(entry);
-          fruitless_deaths_ = 0;
-          note_shown_ = note_shown_ || finished->backtrace_note_shown;
-          const bool stop = options_.fail_fast && finished->outcome.is_failure();
-          RUNNER_TRY(emit(FinishedEvent{FinishedTest{id, descriptor(id),
-                                                     std::move(finished->outcome),
-                                                     finished->exec_time,
-                                                     std::move(finished->captured_output)}}));
-          if (stop) return false;
-        } else {
-          // Done: every check of the batch has been reported.
-          (void)worker->reap_within(std::chrono::milliseconds(1000));
-          if (!running.empty()) return worker_broken(*worker, batch, running, started);
-          for (std::size_t id : batch.checks) {
-            if (!started[id]) return worker_broken(*worker, batch, running, started);
-          }
-          return true;
-        }
-      }
-      if (reader.malformed()) return worker_broken(*worker, batch, running, started);
+      IoValue<std::optional<bool>> ended =
+          take_messages(*worker, batch, reader, expected, started, running);
+      if (!ended.ok()) return ended.error();
+      if (ended.value()) return *ended.value();
 
       int timeout = -1;
       if (kill_after_ && !running.empty()) {
@@ -340,12 +310,14 @@ class Supervisor {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
       }
-      pollfd watched{worker->message_fd(), POLLIN, 0};
-      int ready = poll(&watched, 1, timeout);
+      // A process the worker forked may hold its pipe open after it died: its end is watched
+      // directly too.
+      pollfd watched[2] = {{worker->message_fd(), POLLIN, 0}, {worker->pid_fd(), POLLIN, 0}};
+      int ready = poll(watched, worker->pid_fd() >= 0 ? 2 : 1, timeout);
       if (ready < 0 && errno != EINTR) {
         return worker_broken(*worker, batch, running, started);
       }
-      if (ready > 0) {
+      if (ready > 0 && watched[0].revents != 0) {
         ssize_t n = read(worker->message_fd(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -356,11 +328,86 @@ class Supervisor {
         reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
         continue;
       }
+      if (ready > 0 && watched[1].revents != 0) {
+        // Everything it wrote is in the pipe already; what is whole still counts.
+        const int status = worker->kill_and_reap();
+        fcntl(worker->message_fd(), F_SETFL, O_NONBLOCK);
+        ssize_t n = 0;
+        while ((n = read(worker->message_fd(), chunk.data(), chunk.size())) > 0) {
+          reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+        }
+        IoValue<std::optional<bool>> ended = take_messages(*worker, batch, reader, expected,
+                                                             started, running);
+        if (!ended.ok()) return ended.error();
+        if (ended.value()) return *ended.value();
+        return worker_lost(batch, running, started, death_text(status));
+      }
       if (kill_after_ && !running.empty() && Clock::now() >= oldest(running) + kill_time()) {
         worker->kill_and_reap();
         return kill_hung(batch, running, started);
       }
     }
+  }
+
+  // Handles every whole message read so far. Absent while the worker goes on; otherwise what
+  // run_worker returns.
+  IoValue<std::optional<bool>> take_messages(WorkerProcess& worker, const Batch& batch,
+                                             MessageReader& reader,
+                                             const std::vector<bool>& expected,
+                                             std::vector<bool>& started,
+                                             std::vector<Running>& running) {
+    while (std::optional<WorkerMessage> message = reader.next()) {
+      if (auto* started_message = std::get_if<WorkerStarted>(&*message)) {
+        const std::size_t id = started_message->id;
+        if (id >= expected.size() || !expected[id] || started[id]) {
+          return settle(worker_broken(worker, batch, running, started));
+        }
+        started[id] = true;
+        running.push_back(Running{id, Clock::now()});
+        if (!announced_[id]) {
+          announced_[id] = true;
+          RUNNER_TRY(emit(StartedEvent{descriptor(id), id}));
+        }
+        worker.let_go();
+      } else if (auto* timed_out = std::get_if<WorkerTimedOut>(&*message)) {
+        const std::size_t id = timed_out->id;
+        if (id < timed_out_.size() && is_running(running, id) && !timed_out_[id]) {
+          timed_out_[id] = true;
+          RUNNER_TRY(emit(TimedOutEvent{descriptor(id), id}));
+        }
+      } else if (auto* finished = std::get_if<WorkerFinished>(&*message)) {
+        const std::size_t id = finished->id;
+        auto entry = std::find_if(running.begin(), running.end(),
+                                  [id](const Running& r) { return r.id == id; });
+        if (entry == running.end()) {
+          return settle(worker_broken(worker, batch, running, started));
+        }
+        running.erase(entry);
+        fruitless_deaths_ = 0;
+        note_shown_ = note_shown_ || finished->backtrace_note_shown;
+        const bool stop = options_.fail_fast && finished->outcome.is_failure();
+        RUNNER_TRY(emit(FinishedEvent{FinishedTest{id, descriptor(id),
+                                                   std::move(finished->outcome),
+                                                   finished->exec_time,
+                                                   std::move(finished->captured_output)}}));
+        if (stop) return settle(false);
+      } else {
+        // Done: every check of the batch has been reported.
+        (void)worker.reap_within(std::chrono::milliseconds(5000));
+        bool all_started = running.empty();
+        for (std::size_t id : batch.checks) all_started = all_started && started[id];
+        if (!all_started) return settle(worker_broken(worker, batch, running, started));
+        return settle(true);
+      }
+    }
+    if (reader.malformed()) return settle(worker_broken(worker, batch, running, started));
+    return std::optional<bool>();
+  }
+
+  // What run_worker returns, as the answer of take_messages.
+  static IoValue<std::optional<bool>> settle(IoValue<bool> answer) {
+    if (!answer.ok()) return answer.error();
+    return std::optional<bool>(answer.value());
   }
 
   static bool is_running(const std::vector<Running>& running, std::size_t id) {

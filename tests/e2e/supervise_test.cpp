@@ -163,7 +163,8 @@ TEST(Supervise, KillAfterMustBeAPositiveInteger) {
 const std::vector<std::string> kCrashChecks = {
     "a_fails",        "a_passes", "b_aborts",  "c_passes",
     "d_dereferences_null", "e_passes", "f_exits_with_status_3", "g_passes",
-    "h_hangs",        "i_passes", "j_overflows_the_stack", "k_fails", "l_passes"};
+    "h_hangs",        "i_passes", "j_overflows_the_stack", "k_fails", "l_passes",
+    "m_forks_then_aborts"};
 
 test_support::RunResult run_crashes(const std::string& threads, const std::string& format) {
   return run(fixture("crashes"),
@@ -214,7 +215,7 @@ TEST(Supervise, CrashingExitingAndHangingChecksAreEachReportedOnce) {
         << r.err;
     // One note for the whole run, though the failures happen in different workers.
     EXPECT_EQ(occurrences(out, "note: run with `TEST_BACKTRACE=1`"), 1u) << out;
-    EXPECT_NE(out.find("\ntest result: FAILED. 6 passed; 7 failed; 0 ignored; 0 measured; 0 "
+    EXPECT_NE(out.find("\ntest result: FAILED. 6 passed; 8 failed; 0 ignored; 0 measured; 0 "
                        "filtered out; finished in <TIME>s\n\n"),
               std::string::npos)
         << out;
@@ -231,8 +232,8 @@ TEST(Supervise, CrashReportsInJsonAndJunitAreComplete) {
                       "events=[json.loads(l) for l in sys.stdin.read().splitlines()]\n"
                       "tests=[e for e in events if e[\"type\"]==\"test\"]\n"
                       "c=collections.Counter((e[\"name\"],e[\"event\"]==\"started\") for e in tests)\n"
-                      "assert len(c)==26 and set(c.values())=={1}, c\n"
-                      "assert events[-1]==dict(events[-1],event=\"failed\",passed=6,failed=7), "
+                      "assert len(c)==28 and set(c.values())=={1}, c\n"
+                      "assert events[-1]==dict(events[-1],event=\"failed\",passed=6,failed=8), "
                       "events[-1]\n"
                       "msgs={e[\"name\"]:e.get(\"message\") for e in tests if e[\"event\"]==\"failed\"}\n"
                       "assert msgs[\"h_hangs\"]==\"killed after 1 s\", msgs\n"
@@ -247,10 +248,10 @@ TEST(Supervise, CrashReportsInJsonAndJunitAreComplete) {
     EXPECT_EQ(pipe_to("python3 -c 'import sys,xml.etree.ElementTree as T\n"
                       "s=T.fromstring(sys.stdin.read()).find(\"testsuite\")\n"
                       "cases=s.findall(\"testcase\")\n"
-                      "assert len(cases)==13 and len({c.get(\"name\") for c in cases})==13\n"
-                      "assert s.get(\"tests\")==\"13\" and s.get(\"failures\")==\"7\", s.attrib\n"
+                      "assert len(cases)==14 and len({c.get(\"name\") for c in cases})==14\n"
+                      "assert s.get(\"tests\")==\"14\" and s.get(\"failures\")==\"8\", s.attrib\n"
                       "bad=[c.get(\"name\") for c in cases if c.find(\"failure\") is not None]\n"
-                      "assert len(bad)==7, bad'",
+                      "assert len(bad)==8, bad'",
                       junit.out),
               0)
         << junit.out;
