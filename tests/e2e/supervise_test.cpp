@@ -46,6 +46,7 @@ struct Observed {
   std::string out;
   std::string err;
   std::map<std::string, std::string> files;  // by name under {dir}
+  int notes = 0;                              // backtrace notes taken out (parallel runs)
 };
 
 struct IdentityCase {
@@ -70,6 +71,16 @@ Observed observe(const IdentityCase& c, bool supervised) {
     seen.files[name] = mask_times(test_support::read_file(dir.file(name)));
   }
   if (c.parallel) {
+    // Which check's report carries the run's one backtrace note depends on timing.
+    const std::string note =
+        "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace";
+    for (const std::string& form : {note + "\n", note + "\\n"}) {
+      for (std::size_t at = seen.out.find(form); at != std::string::npos;
+           at = seen.out.find(form)) {
+        seen.out.erase(at, form.size());
+        ++seen.notes;
+      }
+    }
     seen.out = sorted_lines(seen.out);
     seen.err = sorted_lines(seen.err);
   }
@@ -128,6 +139,7 @@ TEST(Supervise, ReportsEqualInProcessOnesWhenNothingCrashes) {
     EXPECT_EQ(supervised.out, in_process.out);
     EXPECT_EQ(supervised.err, in_process.err);
     EXPECT_EQ(supervised.files, in_process.files);
+    EXPECT_EQ(supervised.notes, in_process.notes);
   }
 }
 
