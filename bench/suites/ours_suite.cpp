@@ -1,6 +1,7 @@
 // Our runner over a generated suite, built through the public API at run time.
 #include <iostream>
 
+#include "runner/embed.h"
 #include "runner/runner.h"
 #include "workload.h"
 

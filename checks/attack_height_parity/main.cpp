@@ -1,5 +1,5 @@
 #include "registry.h"
-#include "runner/main.h"
+#include "runner/embed.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/time_limits.h"
 #include "runner/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 ParseOutcome parse_command_line(const std::vector<std::string>& args) {
   Environment environment{env_text, read_time_limits};
@@ -30,4 +30,4 @@ ParseOutcome parse_command_line(const std::vector<std::string>& args) {
   return std::move(options);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

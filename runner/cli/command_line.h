@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "core/run_options.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // The help text was written to standard output.
 struct HelpShown {};
@@ -21,4 +22,4 @@ using ParseOutcome = std::variant<RunOptions, HelpShown, OptionError>;
 // Reads the arguments (element 0 is the program path) and the environment settings.
 ParseOutcome parse_command_line(const std::vector<std::string>& args);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

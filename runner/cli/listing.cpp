@@ -8,7 +8,7 @@
 #include "report/console_output.h"
 #include "report/writers.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 IoResult list_cases(const RunOptions& options, const std::vector<TestCase>& cases) {
   std::unique_ptr<ReportWriter> writer = make_listing_writer(options.format, open_console_output());
@@ -47,4 +47,4 @@ IoResult list_with_writer(const RunOptions& options, const std::vector<TestCase>
   return writer.on_discovery_finish(counts);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

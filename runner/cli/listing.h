@@ -6,8 +6,9 @@
 #include "core/report_writer.h"
 #include "core/run_options.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Writes the selected cases through the discovery operations of the format's writer.
 IoResult list_cases(const RunOptions& options, const std::vector<TestCase>& cases);
@@ -17,4 +18,4 @@ IoResult list_cases(const RunOptions& options, const std::vector<TestCase>& case
 IoResult list_with_writer(const RunOptions& options, const std::vector<TestCase>& cases,
                           ReportWriter& writer);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

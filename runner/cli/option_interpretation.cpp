@@ -5,7 +5,7 @@
 
 #include "core/number.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 using Kind = OptionKind;
@@ -271,4 +271,4 @@ Interpretation interpret_command_line(const std::vector<std::string>& args,
   return options;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

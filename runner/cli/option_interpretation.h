@@ -10,8 +10,9 @@
 #include "cli/option_reader.h"
 #include "core/run_options.h"
 #include "core/time_limits.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // The runner's options in help order, the hidden `nocapture` row last.
 OptionTable runner_option_table();
@@ -46,4 +47,4 @@ using Interpretation = std::variant<RunOptions, HelpRequested, OptionError, Sett
 Interpretation interpret_command_line(const std::vector<std::string>& args,
                                       const Environment& environment);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 constexpr std::size_t kHelpColumn = 24;
@@ -274,4 +274,4 @@ std::string format_help(OptionTable table, std::string_view brief) {
   return text;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -8,7 +8,9 @@
 #include <variant>
 #include <vector>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 enum class OptionKind {
   flag,        // no argument, at most once
@@ -70,4 +72,4 @@ std::string format_help(OptionTable table, std::string_view brief);
 // to `width` bytes; blank lines and indentation are not kept.
 std::vector<std::string> wrap_help(std::string_view text, std::size_t width);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -8,7 +8,7 @@
 
 #include "core/siphash.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 bool matches(std::string_view pattern, std::string_view name, bool exact) {
@@ -112,4 +112,4 @@ void shuffle_checks(std::uint64_t seed, std::vector<TestCase>& checks) {
   checks = std::move(shuffled);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -6,8 +6,9 @@
 
 #include "core/run_options.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Keeps the cases that filters, skip patterns, the should-panic exclusion and the ignored mode
 // let through, in their relative order; applies the ignored mode to the descriptors.
@@ -32,4 +33,4 @@ void shuffle_checks(std::uint64_t seed, std::vector<TestCase>& checks);
 // of the case that ends up at i. For callers that keep data beside each case.
 std::vector<std::size_t> shuffle_order(std::uint64_t seed, const std::vector<TestCase>& checks);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

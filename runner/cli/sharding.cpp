@@ -6,7 +6,7 @@
 
 #include "core/number.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::optional<std::string> read_sharding_settings(RunOptions& options, const EnvLookup& env) {
   auto total_text = env("TEST_TOTAL_SHARDS");
@@ -40,4 +40,4 @@ void touch_shard_status_file(const std::string& path) {
   }
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -8,8 +8,9 @@
 
 #include "core/run_options.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 
@@ -33,4 +34,4 @@ std::vector<Item> keep_shard(const Shard& shard, std::vector<Item> items) {
 // program honours sharding.
 void touch_shard_status_file(const std::string& path);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

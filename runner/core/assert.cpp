@@ -1,6 +1,6 @@
 #include "runner/assert.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::string detail::assertion_message(std::string_view op, std::string_view message,
                                       std::string_view left, std::string_view right) {
@@ -28,4 +28,4 @@ void assert_true(bool condition, std::string_view message, SourceLocation locati
   panic(std::move(text), location);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

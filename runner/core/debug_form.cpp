@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::string debug_text(std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -46,4 +46,4 @@ std::string debug_text(std::string_view text) {
   return out;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

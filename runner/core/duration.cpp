@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 Duration Duration::from_millis(std::uint64_t millis) {
   return Duration{millis / 1000, static_cast<std::uint32_t>((millis % 1000) * 1'000'000)};
@@ -45,4 +45,4 @@ std::string format_number(double value) {
 
 std::string format_seconds(Duration d) { return format_number(d.as_seconds()); }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

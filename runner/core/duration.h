@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Whole seconds plus nanoseconds below one second.
 struct Duration {
@@ -30,4 +32,4 @@ std::string format_seconds(Duration d);
 // The same number form for any double.
 std::string format_number(double value);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <mutex>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::recursive_mutex& output_lock(int fd) {
   static std::recursive_mutex stdout_lock;
@@ -30,4 +30,4 @@ IoResult write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

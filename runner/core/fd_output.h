@@ -4,8 +4,9 @@
 #include <string_view>
 
 #include "core/io_error.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Writes all bytes to a file descriptor: retried while interrupted, "failed to write whole
 // buffer" when the system accepts no bytes. Writes to descriptors 1 and 2 hold a process-wide
@@ -16,4 +17,4 @@ IoResult write_all(int fd, std::string_view bytes);
 // locked (to stop other threads' output from following a fatal report) can still write to it.
 std::recursive_mutex& output_lock(int fd);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

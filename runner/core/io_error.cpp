@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // A lower-case name for the errno values an output path can meet.
@@ -67,4 +67,4 @@ std::string IoError::display() const {
   return message_;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

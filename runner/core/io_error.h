@@ -4,7 +4,9 @@
 #include <utility>
 #include <variant>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // An output error: an operating-system error (errno) or one of our own with a kind and message.
 class IoError {
@@ -68,4 +70,4 @@ class [[nodiscard]] IoValue {
       return runner_try_.error();              \
   } while (0)
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::string_view reason_text(NumberError error) {
   switch (error) {
@@ -32,4 +32,4 @@ std::variant<std::uint64_t, NumberError> parse_unsigned(std::string_view text) {
   return value;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <variant>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 enum class NumberError { empty, invalid_digit, too_large };
 
@@ -17,4 +19,4 @@ std::string_view reason_text(NumberError error);
 // no "-"); leading zeros allowed; at most 18446744073709551615.
 std::variant<std::uint64_t, NumberError> parse_unsigned(std::string_view text);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

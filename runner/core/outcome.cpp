@@ -2,7 +2,7 @@
 
 #include "core/duration.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::string measurement_summary(const BenchSamples& samples) {
   std::string text = format_number(samples.median) + " ns/iter (spread " +
@@ -13,4 +13,4 @@ std::string measurement_summary(const BenchSamples& samples) {
   return text;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -7,8 +7,9 @@
 
 #include "core/duration.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Figures of a measured benchmark, in nanoseconds per iteration.
 struct BenchSamples {
@@ -51,4 +52,4 @@ struct FinishedTest {
   std::string captured_output;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

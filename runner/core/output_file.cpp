@@ -7,7 +7,7 @@
 
 #include "core/fd_output.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 IoValue<OutputFile> OutputFile::create(const std::string& path) {
   int fd;
@@ -35,4 +35,4 @@ OutputFile::~OutputFile() {
 
 IoResult OutputFile::write(std::string_view bytes) { return write_all(fd_, bytes); }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -4,8 +4,9 @@
 #include <string_view>
 
 #include "core/io_error.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // A file created for writing (log files): truncated, permission bits 0666 before the umask.
 class OutputFile {
@@ -25,4 +26,4 @@ class OutputFile {
   int fd_ = -1;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 void end_process(int status) {
   std::cout.flush();
@@ -14,4 +14,4 @@ void end_process(int status) {
   _exit(status);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

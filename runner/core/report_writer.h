@@ -8,8 +8,9 @@
 #include "core/io_error.h"
 #include "core/outcome.h"
 #include "core/run_tally.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // One report format. Called from the main thread only, one operation at a time.
 class ReportWriter {
@@ -33,4 +34,4 @@ class ReportWriter {
   virtual IoResult on_merged_doctest_times(double total_seconds, double compile_seconds) = 0;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

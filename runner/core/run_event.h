@@ -6,8 +6,9 @@
 #include <variant>
 
 #include "core/outcome.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 struct FilteredEvent {
   std::size_t count = 0;
@@ -32,4 +33,4 @@ struct FilteredOutEvent {
 using RunEvent =
     std::variant<FilteredEvent, StartedEvent, FinishedEvent, TimedOutEvent, FilteredOutEvent>;
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "core/time_limits.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 enum class ReportFormat { pretty, terse, json, junit };
 enum class ColorMode { automatic, always, never };
@@ -48,4 +49,4 @@ struct RunOptions {
   std::optional<std::string> xml_output_file;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

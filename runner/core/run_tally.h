@@ -8,8 +8,9 @@
 #include "core/duration.h"
 #include "core/output_file.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 struct TallyEntry {
   CaseDescriptor descriptor;
@@ -40,4 +41,4 @@ struct ListingCounts {
   std::size_t ignored = 0;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstddef>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 struct SipState {
@@ -61,4 +61,4 @@ std::uint64_t siphash13(std::string_view bytes) {
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

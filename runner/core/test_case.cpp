@@ -2,14 +2,7 @@
 
 #include <string>
 
-namespace runner {
-
-CheckResult result_from_status(int status) {
-  if (status == 0) return CheckResult::success();
-  return CheckResult::failure(
-      "the test returned a termination value with a non-zero status code (" +
-      std::to_string(status) + ") which indicates a failure");
-}
+RUNNER_BEGIN_NAMESPACE
 
 TestBody TestBody::check(CheckFunction function) {
   TestBody b;
@@ -70,4 +63,4 @@ TestCase make_dynamic_case(std::string name, TestBody body, CaseDescriptor attri
   return test_case;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // Length of the valid UTF-8 sequence starting at `i`, or 0 with `bad` set to the length of the
@@ -85,4 +85,4 @@ std::optional<std::string> env_text(const char* name) {
   return std::string(value);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

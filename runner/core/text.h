@@ -4,7 +4,9 @@
 #include <optional>
 #include <string_view>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Decodes UTF-8, replacing each maximal invalid subpart with U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
@@ -18,4 +20,4 @@ std::size_t utf8_sequence_length(std::string_view bytes);
 // Reads an environment setting; absent when unset or not valid UTF-8.
 std::optional<std::string> env_text(const char* name);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -4,7 +4,7 @@
 #include "core/text.h"
 #include "runner/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::variant<TimeLimitPair, std::string> parse_time_limit_pair(std::string_view name,
                                                                 std::string_view value) {
@@ -79,4 +79,4 @@ bool is_critical(const TimeLimits& limits, TestKind kind, Duration measured) {
   return measured >= critical_time(limits, kind);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

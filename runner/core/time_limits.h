@@ -6,8 +6,9 @@
 
 #include "core/duration.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 struct TimeLimitPair {
   Duration warn;
@@ -32,10 +33,10 @@ Duration critical_time(const TimeLimits& limits, TestKind kind);
 bool is_warn(const TimeLimits& limits, TestKind kind, Duration measured);
 bool is_critical(const TimeLimits& limits, TestKind kind, Duration measured);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 // One setting's value to its pair, or the failure message (the panic text of read_time_limits).
 std::variant<TimeLimitPair, std::string> parse_time_limit_pair(std::string_view name,
                                                                 std::string_view value);
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -1,6 +1,5 @@
 #include "engine/backtrace.h"
 
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
@@ -9,7 +8,8 @@
 
 #include "core/text.h"
 #include "engine/check_entry.h"
-#include "engine/panic_report.h"
+#include "core/demangle.h"
+#include "core/panic.h"
 #include "runner/panic.h"
 
 #if defined(RUNNER_HAVE_LIBBACKTRACE) && __has_include(<backtrace.h>)
@@ -17,15 +17,12 @@
 #define RUNNER_SOURCE_POSITIONS 1
 #endif
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::string demangle(const char* name) {
   if (name == nullptr || *name == '\0') return {};
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                               std::free);
-  return status == 0 && plain ? std::string(plain.get()) : std::string(name);
+  return demangled_name(name);
 }
 
 FrameRole role_of(const void* function_start) {
@@ -193,4 +190,4 @@ std::string format_backtrace(const std::vector<StackFrame>& frames, BacktraceSty
   return out;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // How much of the stack a panic report shows. `none`: nothing at all; `off`: only the one-time
 // hint how to get a backtrace; `brief`: the frames of the check itself; `full`: every frame.
@@ -47,4 +49,4 @@ std::vector<StackFrame> capture_stack(std::size_t limit);
 // of left-out frames among them and ends with a hint how to see everything.
 std::string format_backtrace(const std::vector<StackFrame>& frames, BacktraceStyle style);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -10,7 +10,7 @@
 #include "core/fd_output.h"
 #include "runner/print.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 thread_local CaptureHandle capture_slot;
@@ -105,4 +105,4 @@ void eprint(std::string_view text) {
   write_captured_or(STDERR_FILENO, text);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <utility>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // The captured output of one check: bytes behind a lock, shared by the check's thread and the
 // threads it starts. A C++ mutex is never poisoned, so a panic while it was held leaves the
@@ -59,4 +61,4 @@ void write_captured_or(int fd, std::string_view text);
 // write_captured_or. Done once; the buffers live until the process ends.
 void install_capturing_streams();
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -6,9 +6,9 @@
 
 #include "core/fd_output.h"
 #include "engine/capture.h"
-#include "engine/panic_report.h"
+#include "core/panic_hook.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 void install_capture_guards() {
   PanicHook previous = set_panic_hook(nullptr);
@@ -22,7 +22,7 @@ void install_capture_guards() {
         (void)write_all(STDOUT_FILENO, buffer->contents());
       }
     }
-    previous(info);
+    if (previous) previous(info);
   });
   // The thread start guard needs no installing: new threads always take their parent's buffer.
 }
@@ -31,4 +31,4 @@ void remove_capture_guards() {
   reset_panic_hook();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

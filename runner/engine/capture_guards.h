@@ -1,6 +1,8 @@
 #pragma once
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Before a run with capture on: the panic report guard (a panic that cannot be caught first
 // writes the thread's captured output to stdout) and the thread start guard (threads a check
@@ -10,4 +12,4 @@ void install_capture_guards();
 // guard stays until the process ends.
 void remove_capture_guards();
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -2,9 +2,9 @@
 
 #include <cxxabi.h>
 
-#include "engine/panic_report.h"
+#include "core/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // Always inlined, so that its frame is the entry point's own and a brief backtrace stops there.
@@ -40,4 +40,4 @@ namespace {
   }
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -6,8 +6,9 @@
 #include "runner/panic.h"
 #include "runner/source_location.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // The check boundary: calls the body once (a benchmark body with `bencher`) and returns
 // nothing on success, the failure message of a failed result, or the payload of a panic.
@@ -17,4 +18,4 @@ namespace runner {
 std::optional<PanicPayload> call_check_body(const TestBody& body, Bencher& bencher,
                                             SourceLocation declared_at);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

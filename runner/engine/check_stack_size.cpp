@@ -11,7 +11,7 @@
 #include "core/number.h"
 #include "core/text.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::size_t check_stack_size_from_setting(std::optional<std::string_view> setting) {
   if (!setting) return kDefaultCheckStackSize;
@@ -33,4 +33,4 @@ std::size_t check_stack_size() {
   return size;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string_view>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Stack of a check thread when TEST_MIN_STACK does not say otherwise.
 inline constexpr std::size_t kDefaultCheckStackSize = 2u << 20;
@@ -17,4 +19,4 @@ std::size_t check_stack_size_from_setting(std::optional<std::string_view> settin
 // below the system's minimum.
 std::size_t check_stack_size();
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

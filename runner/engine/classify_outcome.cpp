@@ -1,10 +1,11 @@
+#include "engine/classify_outcome.h"
+
 #include <string>
 
 #include "core/time_limits.h"
-#include "engine/launch.h"
 #include "runner/debug_form.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::string not_panicked_message(const CaseDescriptor& descriptor) {
@@ -55,4 +56,4 @@ TestOutcome classify_outcome(const CaseDescriptor& descriptor, const PanicPayloa
   return outcome;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -8,8 +8,9 @@
 #include <optional>
 
 #include "core/outcome.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Unbounded first-in first-out queue of finished records: one receiver (the scheduler), one
 // sender per check. Sending never blocks and never fails; after close() records are dropped.
@@ -58,4 +59,4 @@ class CompletionChannel {
   bool closed_ = false;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -12,12 +12,13 @@
 #include "core/io_error.h"
 #include "engine/capture.h"
 #include "engine/check_entry.h"
+#include "engine/classify_outcome.h"
 #include "engine/check_stack_size.h"
 #include "engine/stack_overflow.h"
 #include "engine/thread_identity.h"
 #include "runner/bench.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // Everything a check's thread needs; owned by that thread.
@@ -186,4 +187,4 @@ std::unique_ptr<CheckThread> launch_check(const RunOptions& options, bool force_
   panic("failed to spawn thread to run test: " + IoError::os(error).display());
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -9,8 +9,9 @@
 #include "engine/completion_channel.h"
 #include "runner/panic.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // A started check thread; the scheduler joins it after receiving its record.
 class CheckThread {
@@ -30,10 +31,4 @@ std::unique_ptr<CheckThread> launch_check(const RunOptions& options, bool force_
                                           bool run_in_child_process,
                                           std::shared_ptr<CompletionChannel> channel);
 
-// Judges how a body ended against the descriptor's expectation and the time limits.
-// `payload` is absent when the body returned success.
-TestOutcome classify_outcome(const CaseDescriptor& descriptor, const PanicPayload* payload,
-                             const std::optional<TimeLimits>& time_limits,
-                             const std::optional<Duration>& exec_time);
-
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -14,18 +14,11 @@
 #include "engine/capture.h"
 #include "engine/thread_identity.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // Every frame of a full backtrace, up to a bound that no sane stack reaches.
 constexpr std::size_t kFullFrameLimit = 1024;
-
-std::mutex hook_lock;
-
-PanicHook& current_hook() {
-  static PanicHook hook = default_panic_hook;
-  return hook;
-}
 
 // Keeps reports of threads that panic at the same time apart.
 std::mutex& report_lock() {
@@ -144,28 +137,12 @@ void default_panic_hook(const PanicInfo& info) {
   }
 }
 
-PanicHook set_panic_hook(PanicHook hook) {
-  std::lock_guard<std::mutex> guard(hook_lock);
-  PanicHook previous = std::move(current_hook());
-  current_hook() = std::move(hook);
-  return previous;
-}
-
-void reset_panic_hook() {
-  set_panic_hook(default_panic_hook);
-}
-
-void run_panic_hook(const PanicInfo& info) {
-  PanicHook hook;
-  {
-    std::lock_guard<std::mutex> guard(hook_lock);
-    hook = current_hook();
-  }
-  hook(info);
+void install_panic_report() {
+  set_standard_panic_hook(default_panic_hook);
 }
 
 bool backtrace_note_used() { return backtrace_note_written.load(); }
 
 void mark_backtrace_note_used() { backtrace_note_written.store(true); }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::optional<std::string> read_file(const std::string& path) {
@@ -192,4 +192,4 @@ std::size_t available_processors() {
   return count;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

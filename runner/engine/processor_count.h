@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Processors this process may use: its affinity set (else the online count), limited by a
 // control-group CPU quota when one applies; 1 when the system cannot tell. Found once per
@@ -23,4 +25,4 @@ std::optional<std::size_t> cgroup_cpu_limit(const std::string& root);
 // anything unreadable.
 std::optional<std::size_t> cpu_limit_from_cpu_max(std::string_view text);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -3,12 +3,13 @@
 #include "engine/launch.h"
 #include "engine/run_driver.h"
 #include "engine/scheduler.h"
+#include "engine/thread_count.h"
 #include "report/console_output.h"
 #include "report/file_sink.h"
 #include "report/tee_writer.h"
 #include "report/writers.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases) {
   return run_console(options, cases,
@@ -45,4 +46,4 @@ IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>
   return run_with_writer(options, cases, *writer, execute);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -6,8 +6,9 @@
 #include "core/run_options.h"
 #include "engine/scheduler.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Runs the selected cases and reports them; the flag is true when no check failed.
 IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases);
@@ -16,4 +17,4 @@ IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>
 IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases,
                           const PlanExecutor& execute);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -10,7 +10,7 @@
 #include "core/run_tally.h"
 #include "runner/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::string log_outcome_text(const CaseDescriptor& descriptor, const TestOutcome& outcome) {
@@ -150,4 +150,4 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
   return writer.on_run_finish(tally);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

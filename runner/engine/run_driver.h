@@ -10,8 +10,9 @@
 #include "core/run_tally.h"
 #include "engine/scheduler.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Width to which benchmark names are padded: the name length of the last registered benchmark
 // with the longest name, 0 when there is none.
@@ -31,4 +32,4 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
 IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestCase>& cases,
                               ReportWriter& writer, const PlanExecutor& execute);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

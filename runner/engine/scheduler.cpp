@@ -9,9 +9,10 @@
 
 #include "cli/selection.h"
 #include "cli/sharding.h"
+#include "engine/thread_count.h"
 #include "runner/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -261,4 +262,4 @@ IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
       });
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

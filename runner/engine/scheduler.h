@@ -12,8 +12,9 @@
 #include "engine/completion_channel.h"
 #include "engine/launch.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 using EventHandler = std::function<IoResult(RunEvent)>;
 
@@ -43,13 +44,9 @@ using PlanExecutor =
 // A check still running this long after its start gets one time-out warning.
 inline constexpr std::chrono::milliseconds kWarningTime{60'000};
 
-// Selects, orders and runs the cases, reporting every step to `handle_event`. Returns the first
-// error the handler returned. `warning_time` is a parameter so tests need not wait a minute.
-IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
-                  const EventHandler& handle_event,
-                  std::chrono::milliseconds warning_time = kWarningTime);
-
-// The same, starting checks through `launch` instead of launch_check.
+// Selects, orders and runs the cases, reporting every step to `handle_event` and starting
+// checks through `launch`. Returns the first error the handler returned. `warning_time` is a
+// parameter so tests need not wait a minute.
 IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
                   const EventHandler& handle_event, const Launcher& launch,
                   std::chrono::milliseconds warning_time);
@@ -68,8 +65,4 @@ IoResult run_plan(const RunOptions& options, const std::vector<TestCase>& cases,
 // benchmarks are measured, and its name aligned for its kind.
 TestCase prepare_case(const RunOptions& options, const TestCase& original);
 
-// How many checks may run at once: the option, else TEST_THREADS (panics when invalid), else
-// the processors available to the process.
-std::size_t thread_count(const RunOptions& options);
-
-}  // namespace runner
+RUNNER_END_NAMESPACE

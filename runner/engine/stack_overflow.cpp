@@ -15,7 +15,7 @@
 
 #include "engine/thread_identity.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // The main thread's stack grows on demand; the kernel keeps a gap of this size below it.
@@ -189,4 +189,4 @@ void install_stack_overflow_handler() {
   prepare_thread_for_overflow_reports();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -1,6 +1,8 @@
 #pragma once
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Installs the SIGSEGV/SIGBUS handler that reports a thread running off the end of its stack
 // and aborts; other faults keep the default action. Prepares the calling thread too.
@@ -10,4 +12,4 @@ void install_stack_overflow_handler();
 // stack) and records where its guard area lies. Idempotent; undone when the thread ends.
 void prepare_thread_for_overflow_reports();
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

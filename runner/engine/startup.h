@@ -1,6 +1,8 @@
 #pragma once
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Process-wide preparation done at start-up: the capturing std::cout/std::cerr/std::clog
 // buffers, the report for exceptions reaching std::terminate, and the stack-overflow report
@@ -8,4 +10,4 @@ namespace runner {
 // start). Safe to call more than once.
 void install_process_hooks();
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

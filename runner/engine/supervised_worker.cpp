@@ -20,7 +20,7 @@
 #include "engine/scheduler.h"
 #include "engine/worker_protocol.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 struct Marker {
@@ -168,4 +168,4 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   end_process(0);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

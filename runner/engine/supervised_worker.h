@@ -5,8 +5,9 @@
 
 #include "core/run_options.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // The environment entry through which a supervisor hands a worker its two pipe ends and its own
 // process id: "<plan fd>,<message fd>,<supervisor pid>".
@@ -20,4 +21,4 @@ bool is_supervised_worker();
 [[noreturn]] void run_supervised_worker(const RunOptions& options,
                                         const std::vector<TestCase>& cases);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -28,7 +28,7 @@
 
 extern char** environ;
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -536,4 +536,4 @@ IoValue<bool> run_supervised(const RunOptions& options, const std::vector<TestCa
                      });
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -9,8 +9,9 @@
 #include "core/io_error.h"
 #include "core/run_options.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // TEST_SUPERVISE is present and not "0".
 bool supervision_requested();
@@ -24,4 +25,4 @@ std::optional<std::uint64_t> kill_after_setting();
 IoValue<bool> run_supervised(const RunOptions& options, const std::vector<TestCase>& cases,
                              const std::vector<std::string>& args);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -1,3 +1,5 @@
+#include "engine/thread_count.h"
+
 #include <optional>
 #include <string>
 #include <variant>
@@ -5,10 +7,9 @@
 #include "core/number.h"
 #include "core/text.h"
 #include "engine/processor_count.h"
-#include "engine/scheduler.h"
 #include "runner/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::size_t thread_count(const RunOptions& options) {
   if (options.test_threads) return *options.test_threads;
@@ -23,4 +24,4 @@ std::size_t thread_count(const RunOptions& options) {
   return available_processors();
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

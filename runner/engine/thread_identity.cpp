@@ -3,7 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // A plain view (no constructor or destructor), so a signal handler may read it.
@@ -25,4 +25,4 @@ long current_thread_id() {
   return static_cast<long>(syscall(SYS_gettid));
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

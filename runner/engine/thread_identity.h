@@ -2,7 +2,9 @@
 
 #include <string_view>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Gives the calling thread the full name of the check it runs. The operating system keeps only
 // 15 bytes of a thread name, so reports take the name from here. `name` must outlive the thread.
@@ -15,4 +17,4 @@ std::string_view current_thread_name();
 // The operating system's identifier of the calling thread.
 long current_thread_id();
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -1,10 +1,8 @@
 // Threads a check starts print into the check's captured output: pthread_create is replaced by
 // one that hands the parent's capture buffer to the new thread, then forwards to the next
-// definition (the C library's, or a sanitizer's that wraps it). A libFuzzer build, whose
-// sanitizer runtime is linked statically, leaves it out with RUNNER_NO_THREAD_GUARD.
+// definition (the C library's, or a sanitizer's that wraps it). The fuzz targets, whose
+// sanitizer runtime is linked statically, do not link the engine and so never get it.
 #include "engine/thread_start_guard.h"
-
-#ifndef RUNNER_NO_THREAD_GUARD
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -16,7 +14,7 @@
 #include "engine/capture.h"
 #include "engine/stack_overflow.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
@@ -48,7 +46,7 @@ void* start_guarded_thread(void* raw) {
 }
 
 }  // namespace
-}  // namespace runner
+RUNNER_END_NAMESPACE
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
                               void* (*routine)(void*), void* argument) {
@@ -62,14 +60,6 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
   return result;
 }
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 const bool kThreadStartGuardLinked = true;
-}  // namespace runner
-
-#else
-
-namespace runner {
-const bool kThreadStartGuardLinked = false;
-}  // namespace runner
-
-#endif
+RUNNER_END_NAMESPACE

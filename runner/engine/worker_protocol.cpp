@@ -6,7 +6,7 @@
 
 #include "core/siphash.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // Both ends are the same executable on the same machine: numbers travel in native layout.
@@ -223,4 +223,4 @@ std::uint64_t registry_fingerprint(const std::vector<std::string_view>& names) {
   return siphash13(joined);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

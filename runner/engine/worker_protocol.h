@@ -11,8 +11,9 @@
 #include "core/duration.h"
 #include "core/outcome.h"
 #include "core/run_options.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // What the supervisor asks of one worker process: the run's selected positions (so that
 // identifiers mean the same in both processes) and the checks and benchmarks to run, in order.
@@ -77,4 +78,4 @@ class MessageReader {
 // The fingerprint of the registered names in order.
 std::uint64_t registry_fingerprint(const std::vector<std::string_view>& names);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

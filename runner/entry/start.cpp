@@ -11,14 +11,14 @@
 
 #include "core/process_exit.h"
 #include "core/text.h"
-#include "engine/panic_report.h"
+#include "core/panic.h"
+#include "core/panic_hook.h"
 #include "engine/startup.h"
 #include "runner/debug_form.h"
-#include "runner/declare.h"
-#include "runner/main.h"
+#include "runner/embed.h"
 #include "runner/panic.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 int recorded_argc = 0;
@@ -88,4 +88,4 @@ int run_declared_tests(int argc, char** argv) {
   return start(argc, argv, [] { test_main(collect_arguments(), declared_tests(), std::nullopt); });
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -11,14 +11,12 @@
 #include "core/text.h"
 #include "core/time_limits.h"
 #include "engine/capture_guards.h"
-#include "engine/panic_report.h"
 #include "engine/run_console.h"
 #include "engine/supervised_worker.h"
 #include "engine/supervisor.h"
-#include "runner/declare.h"
-#include "runner/main.h"
+#include "runner/embed.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // A worker reads the command line its supervisor has already read and reported on: it writes
@@ -29,10 +27,7 @@ namespace {
   Interpretation interpreted = interpret_command_line(args, {env_text, read_time_limits});
   auto* options = std::get_if<RunOptions>(&interpreted);
   if (options == nullptr) end_process(101);
-  if (preset) {
-    options->show_output = preset->show_output;
-    options->run_in_child_processes = preset->run_in_child_processes;
-  }
+  if (preset) options->show_output = preset->show_output;
   if (!options->no_capture) install_capture_guards();
   run_supervised_worker(*options, cases);
 }
@@ -55,7 +50,6 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   }
   if (preset) {
     options.show_output = preset->show_output;
-    options.run_in_child_processes = preset->run_in_child_processes;
   }
 
   if (options.list) {
@@ -81,4 +75,4 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   if (!result.value()) end_process(101);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

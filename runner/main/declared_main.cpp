@@ -1,3 +1,3 @@
-#include "runner/main.h"
+#include "runner/embed.h"
 
 int main(int argc, char** argv) { return runner::run_declared_tests(argc, argv); }

@@ -5,7 +5,7 @@
 #include "core/fd_output.h"
 #include "report/terminfo/colour_terminal.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 IoResult StdoutSink::write(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
 
@@ -66,4 +66,4 @@ bool colour_in_use(const RunOptions& options) {
   return false;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

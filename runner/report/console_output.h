@@ -7,8 +7,9 @@
 #include "core/io_error.h"
 #include "core/run_options.h"
 #include "report/terminal.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Where report bytes go: standard output in the product, memory in unit tests.
 class ByteSink {
@@ -68,4 +69,4 @@ ConsoleOutput open_console_output();
 // always: yes; never: no; automatic: capture on and standard output is a terminal.
 bool colour_in_use(const RunOptions& options);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

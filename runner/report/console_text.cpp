@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // The mode shown after the name; an ignored check never shows one.
@@ -105,4 +105,4 @@ IoResult write_summary(ConsoleOutput& output, const RunTally& tally, bool colour
   return output.write_flushed("\n\n");
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

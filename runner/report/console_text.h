@@ -11,8 +11,9 @@
 #include "core/run_tally.h"
 #include "report/console_output.h"
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Texts shared by the two console reports (default and terse).
 
@@ -42,4 +43,4 @@ IoResult write_section(ConsoleOutput& output, std::string_view heading,
 // "\ntest result: ok. ...; finished in 0.01s\n\n", with the verdict word coloured.
 IoResult write_summary(ConsoleOutput& output, const RunTally& tally, bool colour_enabled);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

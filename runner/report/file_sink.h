@@ -2,8 +2,9 @@
 
 #include "core/output_file.h"
 #include "report/console_output.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Report bytes written to a file instead of standard output.
 class FileSink final : public ByteSink {
@@ -16,4 +17,4 @@ class FileSink final : public ByteSink {
   OutputFile file_;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 void append_json_escaped(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -50,4 +50,4 @@ std::string json_text(std::string_view bytes) {
   return out;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

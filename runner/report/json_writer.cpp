@@ -4,7 +4,7 @@
 
 #include "report/json_text.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // One event line, built whole before it is written.
@@ -153,4 +153,4 @@ IoResult JsonWriter::on_merged_doctest_times(double total_seconds, double compil
                            .finish());
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

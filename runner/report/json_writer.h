@@ -2,8 +2,9 @@
 
 #include "core/report_writer.h"
 #include "report/console_output.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // The machine-read event stream: one JSON object per line, each handed over in one write.
 class JsonWriter final : public ReportWriter {
@@ -27,4 +28,4 @@ class JsonWriter final : public ReportWriter {
   ConsoleOutput output_;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -2,7 +2,7 @@
 
 #include "report/xml_text.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::string_view trim(std::string_view text) {
@@ -149,4 +149,4 @@ IoResult JunitWriter::on_merged_doctest_times(double total_seconds, double compi
                        "></report>\n");
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -6,8 +6,9 @@
 
 #include "core/report_writer.h"
 #include "report/console_output.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // A JUnit-style XML document: the declaration at run start, everything else in one line at the
 // end of the run.
@@ -53,4 +54,4 @@ struct JunitNames {
 };
 JunitNames junit_names(std::string_view full_name, TestKind kind);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

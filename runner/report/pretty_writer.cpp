@@ -4,7 +4,7 @@
 
 #include "report/console_text.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // "1 test" / "3 tests", "0 benchmarks".
@@ -111,4 +111,4 @@ IoResult PrettyWriter::on_merged_doctest_times(double total_seconds, double comp
   return output_.write_flushed(merged_doctest_times_line(total_seconds, compile_seconds));
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

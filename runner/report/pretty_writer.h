@@ -6,8 +6,9 @@
 #include "core/report_writer.h"
 #include "core/time_limits.h"
 #include "report/console_output.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // The default console report: one line per check, sections and a summary at the end.
 class PrettyWriter final : public ReportWriter {
@@ -39,4 +40,4 @@ class PrettyWriter final : public ReportWriter {
   bool parallel_;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

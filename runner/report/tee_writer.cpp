@@ -1,6 +1,6 @@
 #include "report/tee_writer.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 IoResult TeeWriter::on_discovery_start() {
   RUNNER_TRY(first_->on_discovery_start());
@@ -52,4 +52,4 @@ IoResult TeeWriter::on_merged_doctest_times(double total_seconds, double compile
   return second_->on_merged_doctest_times(total_seconds, compile_seconds);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -3,8 +3,9 @@
 #include <memory>
 
 #include "core/report_writer.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Sends every event to two writers: the console report and a second copy (the JUnit document a
 // distributed test runner asks for in XML_OUTPUT_FILE). The first writer's answer decides.
@@ -31,4 +32,4 @@ class TeeWriter final : public ReportWriter {
   std::unique_ptr<ReportWriter> second_;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

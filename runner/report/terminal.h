@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/io_error.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 class ByteSink;
 
@@ -16,4 +17,4 @@ class Terminal {
   virtual IoValue<bool> reset_attributes(ByteSink& out) = 0;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

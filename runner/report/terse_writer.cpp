@@ -4,7 +4,7 @@
 
 #include "report/console_text.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 TerseWriter::TerseWriter(ConsoleOutput output, std::size_t name_width, bool colour_enabled,
                          bool parallel)
@@ -105,4 +105,4 @@ IoResult TerseWriter::on_merged_doctest_times(double total_seconds, double compi
   return output_.write_flushed(merged_doctest_times_line(total_seconds, compile_seconds));
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -4,8 +4,9 @@
 
 #include "core/report_writer.h"
 #include "report/console_output.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // The compact console report: one character per passing or ignored check, a line of its own
 // for every failure, and the default report's summary at the end.
@@ -43,4 +44,4 @@ class TerseWriter final : public ReportWriter {
   std::size_t total_checks_ = 0;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -5,7 +5,7 @@
 #include "report/pretty_writer.h"
 #include "report/terse_writer.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, ConsoleOutput output,
                                               const WriterSettings& settings) {
@@ -39,4 +39,4 @@ std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, ConsoleOu
   return std::make_unique<PrettyWriter>(std::move(output), 0, std::nullopt, false, false);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

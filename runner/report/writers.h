@@ -8,8 +8,9 @@
 #include "core/run_options.h"
 #include "core/time_limits.h"
 #include "report/console_output.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // What the run driver decides before building a console writer.
 struct WriterSettings {
@@ -26,4 +27,4 @@ std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, ConsoleOutput
 // The writer of a listing: terse and json as themselves; pretty and junit as the pretty writer.
 std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, ConsoleOutput output);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -107,4 +107,4 @@ std::string xml_character_data(std::string_view bytes) {
   return out;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

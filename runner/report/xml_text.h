@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Any bytes as UTF-8 that XML 1.0 accepts: invalid sequences, the control characters other
 // than tab, line feed and carriage return, and U+FFFE / U+FFFF all become U+FFFD.
@@ -17,4 +19,4 @@ std::string xml_attribute_value(std::string_view bytes);
 // sections as "&#xA;" and "]]>" and "<?" split across sections.
 std::string xml_character_data(std::string_view bytes);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

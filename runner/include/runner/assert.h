@@ -5,8 +5,9 @@
 
 #include "runner/debug_form.h"
 #include "runner/panic.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 namespace detail {
 // "assertion `left {op} right` failed: {message}\n  left: {l}\n right: {r}"; without a message
@@ -37,4 +38,4 @@ void assert_ne(const L& left, const R& right, std::string_view message = {},
 void assert_true(bool condition, std::string_view message = {},
                  SourceLocation location = SourceLocation::current());
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

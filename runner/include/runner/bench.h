@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Measures a closure. Outside benchmark mode it runs the closure exactly once.
 class Bencher {
@@ -62,4 +64,4 @@ inline void black_box(T&& value) {
   asm volatile("" : : "r,m"(value) : "memory");
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <type_traits>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // A text between double quotes with backslash, double quote and control bytes escaped.
 std::string debug_text(std::string_view text);
@@ -34,4 +36,4 @@ std::string debug_form(const T& value) {
   }
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

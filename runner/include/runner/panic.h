@@ -5,8 +5,9 @@
 #include <typeinfo>
 
 #include "runner/source_location.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // What a panic carries: nearly always a text; otherwise only the name of the value's type.
 class PanicPayload {
@@ -57,4 +58,4 @@ template <class T>
   detail::panic_with_payload(PanicPayload::non_text(typeid(T)), location);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

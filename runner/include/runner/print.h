@@ -2,7 +2,9 @@
 
 #include <string_view>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // Print to standard output / standard error. While a check runs with capture on, the text goes
 // to the check's captured output instead; std::cout, std::cerr and std::clog behave the same.
@@ -10,4 +12,4 @@ namespace runner {
 void print(std::string_view text);
 void eprint(std::string_view text);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

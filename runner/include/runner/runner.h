@@ -1,10 +1,12 @@
 #pragma once
 
-// Everything a suite needs: declaring checks, assertions and panics, captured printing, entry.
+// What a suite needs: declaring checks and their attributes, assertions, panics, benchmarks and
+// captured printing. A program that embeds the runner (its own main, checks made at run time)
+// also includes runner/embed.h.
 #include "runner/assert.h"
 #include "runner/bench.h"
+#include "runner/check_result.h"
 #include "runner/declare.h"
-#include "runner/main.h"
 #include "runner/panic.h"
 #include "runner/print.h"
-#include "runner/test_case.h"
+#include "runner/version.h"

@@ -3,9 +3,11 @@
 #include <cstdint>
 #if !defined(__clang__)
 #include <source_location>
+
+#include "runner/version.h"
 #endif
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Where a panic was raised. g++ has std::source_location; clang 14 with this standard library
 // does not, but offers the column builtin that g++ 12 lacks.
@@ -28,4 +30,4 @@ struct SourceLocation {
 #endif
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+#include "runner/check_result.h"
+#include "runner/version.h"
 
-// What sort of check a descriptor describes; selects time limits and the JUnit class name.
-enum class TestKind { unit, integration, documentation, unknown };
+RUNNER_BEGIN_NAMESPACE
 
 // Whether a check must panic to pass.
 struct PanicExpectation {
@@ -47,28 +47,6 @@ struct CaseDescriptor {
   TestKind kind = TestKind::unknown;
 };
 
-// What a check body returns: success, or failure with a message.
-class CheckResult {
- public:
-  static CheckResult success() { return CheckResult(); }
-  static CheckResult failure(std::string message) { return CheckResult(std::move(message)); }
-
-  bool ok() const { return !message_.has_value(); }
-  const std::string& message() const { return *message_; }
-
- private:
-  CheckResult() = default;
-  explicit CheckResult(std::string message) : message_(std::move(message)) {}
-  std::optional<std::string> message_;
-};
-
-// Turns a termination status into a result: 0 is success, anything else a failure.
-CheckResult result_from_status(int status);
-
-class Bencher;
-
-using CheckFunction = CheckResult (*)();
-using BenchFunction = CheckResult (*)(Bencher&);
 using DynamicCheck = std::function<CheckResult()>;
 using DynamicBench = std::function<CheckResult(Bencher&)>;
 
@@ -124,4 +102,4 @@ std::string_view kind_text(const TestBody& body);
 // Builds a case whose name (and ignore message) is copied into storage the case owns.
 TestCase make_dynamic_case(std::string name, TestBody body, CaseDescriptor attributes = {});
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

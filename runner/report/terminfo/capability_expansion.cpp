@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // Widths and precisions are used as padding lengths: larger ones could exhaust memory, so they
@@ -464,4 +464,4 @@ Expansion expand_capability(std::string_view capability, std::span<const std::in
   return Machine(capability, parameters).run(capability);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

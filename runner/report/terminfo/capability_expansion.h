@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // The bytes a parameterized capability expands to, or the text of the error that stopped it.
 struct Expansion {
@@ -21,4 +23,4 @@ struct Expansion {
 // variables, so nothing carries over between calls.
 Expansion expand_capability(std::string_view capability, std::span<const std::int32_t> parameters);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // clang-format off
@@ -76,4 +76,4 @@ std::span<const std::string_view> string_capability_names() {
   return kStringNames;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

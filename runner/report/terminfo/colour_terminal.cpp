@@ -5,7 +5,7 @@
 #include "report/terminfo/terminfo_lookup.h"
 #include "report/terminfo/terminfo_reader.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::uint32_t colour_count_of(const TerminalDescription& description) {
@@ -72,4 +72,4 @@ std::unique_ptr<Terminal> open_colour_terminal() {
   return open_colour_terminal(TerminalEnvironment::from_process());
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

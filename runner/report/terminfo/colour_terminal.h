@@ -7,8 +7,9 @@
 #include "report/terminal.h"
 #include "report/terminfo/terminal_description.h"
 #include "report/terminfo/terminal_environment.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // The terminal form of the console output: colour sequences from the terminal's description.
 class ColourTerminal final : public Terminal {
@@ -37,4 +38,4 @@ TerminalDescription mintty_description();
 std::unique_ptr<Terminal> open_colour_terminal();
 std::unique_ptr<ColourTerminal> open_colour_terminal(const TerminalEnvironment& environment);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

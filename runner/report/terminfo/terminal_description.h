@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // A terminal's capabilities as read from its compiled description. Only capabilities that are
 // present appear in the maps; an empty string value is a present, empty capability.
@@ -16,4 +18,4 @@ struct TerminalDescription {
   std::map<std::string, std::string> strings;
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

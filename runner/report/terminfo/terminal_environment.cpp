@@ -9,7 +9,7 @@
 
 #include "core/text.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 std::optional<std::string> env_bytes(const char* name) {
@@ -59,4 +59,4 @@ TerminalEnvironment TerminalEnvironment::from_process() {
   return environment;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

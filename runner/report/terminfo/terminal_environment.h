@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
-namespace runner {
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
 
 // The settings that decide where terminal descriptions are searched for. Paths are kept as
 // bytes, whatever their encoding.
@@ -24,4 +26,4 @@ struct TerminalEnvironment {
   static TerminalEnvironment from_process();
 };
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -4,7 +4,7 @@
 
 #include "core/text.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 constexpr const char* kSystemDirectory = "/usr/share/terminfo";
@@ -78,4 +78,4 @@ std::optional<std::string> find_terminal_description(const std::string& name,
   return std::nullopt;
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

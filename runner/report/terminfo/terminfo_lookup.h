@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "report/terminfo/terminal_environment.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // The directories searched for terminal descriptions, in order (whether or not they exist).
 std::vector<std::string> terminfo_search_directories(const TerminfoSearchEnvironment& environment);
@@ -16,4 +17,4 @@ std::vector<std::string> terminfo_search_directories(const TerminfoSearchEnviron
 std::optional<std::string> find_terminal_description(const std::string& name,
                                                      const TerminfoSearchEnvironment& environment);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

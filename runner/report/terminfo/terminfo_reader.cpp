@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "report/terminfo/capability_names.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 constexpr std::uint16_t kLegacyMagic = 0432;
@@ -267,4 +267,4 @@ IoValue<TerminalDescription> parse_terminal_description(std::string_view bytes) 
   return parse(source);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -5,8 +5,9 @@
 
 #include "core/io_error.h"
 #include "report/terminfo/terminal_description.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Reads a compiled terminal description (both the 16-bit and the 32-bit number form) from the
 // file at `path`, through an 8192-byte buffer. Malformed contents give an error of kind
@@ -16,4 +17,4 @@ IoValue<TerminalDescription> read_terminal_description(const std::string& path);
 // The same reading applied to bytes already in memory.
 IoValue<TerminalDescription> parse_terminal_description(std::string_view bytes);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

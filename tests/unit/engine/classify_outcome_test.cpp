@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/launch.h"
+#include "engine/classify_outcome.h"
 
 namespace runner {
 namespace {

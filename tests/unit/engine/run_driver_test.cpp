@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/panic_report.h"
+#include "core/panic_hook.h"
 #include "fake_launcher.h"
 
 namespace runner {

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/panic_report.h"
+#include "core/panic_hook.h"
+#include "engine/thread_count.h"
 #include "fake_launcher.h"
 
 namespace runner {

@@ -6,9 +6,11 @@
 #include <exception>
 #include <memory>
 
-#include "engine/panic_report.h"
+#include "core/demangle.h"
+#include "core/panic.h"
+#include "core/panic_hook.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // How many panics of this thread are between being raised and being thrown (their report is
@@ -70,10 +72,7 @@ PanicPayload PanicPayload::text(std::string message) {
 PanicPayload PanicPayload::non_text(const std::type_info& type) {
   PanicPayload p;
   p.is_text_ = false;
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  p.text_ = status == 0 && demangled ? demangled.get() : type.name();
+  p.text_ = demangled_name(type.name());
   return p;
 }
 
@@ -111,4 +110,4 @@ void install_terminate_report() {
   std::set_terminate(report_terminate);
 }
 
-}  // namespace runner
+RUNNER_END_NAMESPACE

@@ -1,18 +1,21 @@
 #pragma once
 
+// Embedding the runner in a program of one's own: the entry points, the settings a program may
+// impose, and checks made at run time (the full descriptor lives in runner/test_case.h).
+
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "runner/test_case.h"
+#include "runner/version.h"
 
-namespace runner {
+RUNNER_BEGIN_NAMESPACE
 
 // Settings a program may impose over the command line.
 struct PresetOptions {
   bool show_output = false;
-  bool run_in_child_processes = false;
 };
 
 // Runtime start-up: reopens closed standard descriptors on /dev/null, ignores SIGPIPE, installs
@@ -28,7 +31,10 @@ void test_main_static(std::span<const TestCase* const> registry);
 void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases,
                std::optional<PresetOptions> preset);
 
+// Every case declared with RUNNER_TEST / RUNNER_BENCH in this program, sorted by name.
+std::vector<TestCase> declared_tests();
+
 // start() followed by a run of every RUNNER_TEST / RUNNER_BENCH of the program.
 int run_declared_tests(int argc, char** argv);
 
-}  // namespace runner
+RUNNER_END_NAMESPACE
