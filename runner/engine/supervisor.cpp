@@ -281,8 +281,8 @@ class Supervisor {
   // Runs one worker over `batch` until it is done, dies or is killed. False when the run stops
   // (fail-fast).
   IoValue<bool> run_worker(const Batch& batch) {
-    auto started_worker = start_worker(args_, encoded_plan(batch),
-                                       wait_for_go(options_, batch.threads));
+    go_ = wait_for_go(options_, batch.threads);
+    auto started_worker = start_worker(args_, encoded_plan(batch), go_);
     std::vector<bool> started(plan_.positions.size(), false);
     if (auto* reason = std::get_if<std::string>(&started_worker)) {
       return worker_lost(batch, {}, started, "could not start worker process: " + *reason);
@@ -326,6 +326,10 @@ class Supervisor {
                              status ? death_text(*status) : "process closed its report pipe");
         }
         reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+        // Reading in batches: waking for every record would cost the worker a wake-up of this
+        // process per check. Nobody waits for a go meanwhile, and records are reported a fraction
+        // of a millisecond later.
+        if (!go_) std::this_thread::sleep_for(kBatchPause);
         continue;
       }
       if (ready > 0 && watched[1].revents != 0) {
@@ -488,6 +492,7 @@ class Supervisor {
   }
 
   static constexpr int kFruitlessDeathLimit = 3;
+  static constexpr std::chrono::microseconds kBatchPause{500};
 
   const RunOptions& options_;
   const std::vector<TestCase>& cases_;
@@ -505,6 +510,7 @@ class Supervisor {
   std::vector<bool> timed_out_;
   bool note_shown_ = false;
   int fruitless_deaths_ = 0;
+  bool go_ = false;  // the current worker waits for a go at each start
 };
 
 }  // namespace
