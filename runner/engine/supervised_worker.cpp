@@ -26,6 +26,7 @@ namespace {
 struct Marker {
   int plan_fd = -1;
   int message_fd = -1;
+  int report_fd = -1;
   pid_t supervisor = 0;
 };
 
@@ -33,7 +34,7 @@ std::optional<Marker> read_marker() {
   const char* raw = std::getenv(kWorkerMarker);
   if (raw == nullptr) return std::nullopt;
   std::string_view text(raw);
-  std::uint64_t numbers[3] = {};
+  std::uint64_t numbers[4] = {};
   for (std::uint64_t& number : numbers) {
     const std::size_t comma = text.find(',');
     auto parsed = parse_unsigned(text.substr(0, comma));
@@ -44,7 +45,7 @@ std::optional<Marker> read_marker() {
   }
   if (!text.empty()) return std::nullopt;
   return Marker{static_cast<int>(numbers[0]), static_cast<int>(numbers[1]),
-                static_cast<pid_t>(numbers[2])};
+                static_cast<int>(numbers[2]), static_cast<pid_t>(numbers[3])};
 }
 
 bool is_pipe(int fd) {
@@ -90,13 +91,15 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   const std::optional<Marker> marker = read_marker();
   // Checks that start this executable again must not become workers themselves.
   unsetenv(kWorkerMarker);
-  if (!marker || !is_pipe(marker->plan_fd) || !is_pipe(marker->message_fd)) {
+  if (!marker || !is_pipe(marker->plan_fd) || !is_pipe(marker->message_fd) ||
+      !is_pipe(marker->report_fd)) {
     refuse("the process was not started by a supervisor");
   }
   // Processes the checks start must not hold the pipes open: the supervisor learns of this
   // worker's end from the end of its messages.
   fcntl(marker->plan_fd, F_SETFD, FD_CLOEXEC);
   fcntl(marker->message_fd, F_SETFD, FD_CLOEXEC);
+  fcntl(marker->report_fd, F_SETFD, FD_CLOEXEC);
   // A worker whose supervisor is gone has nobody to report to.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != marker->supervisor) end_process(101);

@@ -9,8 +9,8 @@
 
 RUNNER_BEGIN_NAMESPACE
 
-// The environment entry through which a supervisor hands a worker its two pipe ends and its own
-// process id: "<plan fd>,<message fd>,<supervisor pid>".
+// The environment entry through which a supervisor hands a worker its three pipe ends and its
+// own process id: "<plan fd>,<message fd>,<last report fd>,<supervisor pid>".
 inline constexpr const char* kWorkerMarker = "__RUNNER_SUPERVISED_WORKER";
 
 // This process was started by a supervisor to run checks.

@@ -49,10 +49,11 @@ std::string death_text(int status) {
 // One started worker: its process and the reading end of its message pipe.
 class WorkerProcess {
  public:
-  WorkerProcess(pid_t pid, int message_fd, int control_fd)
+  WorkerProcess(pid_t pid, int message_fd, int control_fd, int report_fd)
       : pid_(pid),
         message_fd_(message_fd),
         control_fd_(control_fd),
+        report_fd_(report_fd),
         // Where the system offers no process descriptor, the end of the messages alone tells.
         pid_fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
   WorkerProcess(const WorkerProcess&) = delete;
@@ -62,6 +63,34 @@ class WorkerProcess {
     close(message_fd_);
     if (control_fd_ >= 0) close(control_fd_);
     if (pid_fd_ >= 0) close(pid_fd_);
+    close(report_fd_);
+  }
+
+  // The worker's last report (a check that crashed or exited names itself there), read while
+  // it runs so that a long one never blocks the dying worker.
+  int report_fd() const { return report_fd_; }
+  const std::string& last_report() const { return last_report_; }
+  // One read: true when bytes were kept, false when none came (none yet, or its end).
+  bool read_last_report() {
+    char chunk[4096];
+    ssize_t n = 0;
+    do {
+      n = read(report_fd_, chunk, sizeof chunk);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      report_open_ = n < 0 && errno == EAGAIN;
+      return false;
+    }
+    keep(std::string_view(chunk, static_cast<std::size_t>(n)));
+    return true;
+  }
+  // The report pipe is still worth watching.
+  bool report_open() const { return report_open_; }
+  // Reads the rest once the worker has ended (a process it forked may hold the pipe: no wait).
+  void drain_last_report() {
+    fcntl(report_fd_, F_SETFL, O_NONBLOCK);
+    while (read_last_report()) {
+    }
   }
 
   // Readable once the process has ended; -1 when unavailable.
@@ -114,7 +143,16 @@ class WorkerProcess {
   pid_t pid_;
   int message_fd_;
   int control_fd_;
+  int report_fd_;
   int pid_fd_;
+  std::string last_report_;
+  bool report_open_ = true;
+  // A bounded amount is kept: it is a check's output, shown once.
+  static constexpr std::size_t kMaxLastReport = std::size_t{64} << 20;
+
+  void keep(std::string_view bytes) {
+    if (last_report_.size() < kMaxLastReport) last_report_.append(bytes);
+  }
   bool reaped_ = false;
   int status_ = 0;
 };
@@ -123,15 +161,19 @@ class WorkerProcess {
 // process could be started.
 std::variant<std::unique_ptr<WorkerProcess>, std::string> start_worker(
     const std::vector<std::string>& args, const std::string& plan, bool keep_control) {
-  int plan_pipe[2];
-  int message_pipe[2];
-  if (pipe2(plan_pipe, O_CLOEXEC) != 0) return IoError::os(errno).display();
-  if (pipe2(message_pipe, O_CLOEXEC) != 0) {
-    std::string reason = IoError::os(errno).display();
-    close(plan_pipe[0]);
-    close(plan_pipe[1]);
-    return reason;
+  // Plan (and go) to the worker, messages from it, and its last report when a check ends it.
+  int pipes[3][2];
+  for (int i = 0; i < 3; ++i) {
+    if (pipe2(pipes[i], O_CLOEXEC) != 0) {
+      std::string reason = IoError::os(errno).display();
+      for (int j = 0; j < i; ++j) {
+        close(pipes[j][0]);
+        close(pipes[j][1]);
+      }
+      return reason;
+    }
   }
+  const int worker_ends[3] = {pipes[0][0], pipes[1][1], pipes[2][1]};
 
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -140,8 +182,9 @@ std::variant<std::unique_ptr<WorkerProcess>, std::string> start_worker(
   argv.push_back(nullptr);
 
   const std::string marker_prefix = std::string(kWorkerMarker) + "=";
-  std::string marker = marker_prefix + std::to_string(plan_pipe[0]) + "," +
-                       std::to_string(message_pipe[1]) + "," + std::to_string(getpid());
+  std::string marker = marker_prefix;
+  for (int fd : worker_ends) marker += std::to_string(fd) + ",";
+  marker += std::to_string(getpid());
   std::vector<char*> envp;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     if (std::strncmp(*entry, marker_prefix.c_str(), marker_prefix.size()) != 0) {
@@ -154,27 +197,27 @@ std::variant<std::unique_ptr<WorkerProcess>, std::string> start_worker(
   // Duplicating a descriptor onto itself clears its close-on-exec flag in the child only.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, plan_pipe[0], plan_pipe[0]);
-  posix_spawn_file_actions_adddup2(&actions, message_pipe[1], message_pipe[1]);
+  for (int fd : worker_ends) posix_spawn_file_actions_adddup2(&actions, fd, fd);
   pid_t pid = 0;
   int error = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  close(plan_pipe[0]);
-  close(message_pipe[1]);
+  for (int fd : worker_ends) close(fd);
+  int control_fd = pipes[0][1];
   if (error != 0) {
-    close(plan_pipe[1]);
-    close(message_pipe[0]);
+    close(control_fd);
+    close(pipes[1][0]);
+    close(pipes[2][0]);
     return IoError::os(error).display();
   }
   // A worker that dies before reading its plan shows up as an early end of its messages.
   const std::uint64_t size = plan.size();
-  (void)write_all(plan_pipe[1], std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
-  (void)write_all(plan_pipe[1], plan);
+  (void)write_all(control_fd, std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+  (void)write_all(control_fd, plan);
   if (!keep_control) {
-    close(plan_pipe[1]);
-    plan_pipe[1] = -1;
+    close(control_fd);
+    control_fd = -1;
   }
-  return std::make_unique<WorkerProcess>(pid, message_pipe[0], plan_pipe[1]);
+  return std::make_unique<WorkerProcess>(pid, pipes[1][0], control_fd, pipes[2][0]);
 }
 
 struct Running {
@@ -250,7 +293,8 @@ class Supervisor {
   IoResult emit(RunEvent event) { return handle_event_(std::move(event)); }
 
   // Reports a check that did not finish in its worker; false when fail-fast stops the run.
-  IoValue<bool> fail(std::size_t id, std::string message, std::optional<Clock::time_point> start) {
+  IoValue<bool> fail(std::size_t id, std::string message, std::optional<Clock::time_point> start,
+                     std::string output = {}) {
     if (!announced_[id]) {
       announced_[id] = true;
       RUNNER_TRY(emit(StartedEvent{descriptor(id), id}));
@@ -258,7 +302,7 @@ class Supervisor {
     std::optional<Duration> exec_time;
     if (options_.time_limits && start) exec_time = Duration::from_chrono(Clock::now() - *start);
     FinishedTest record{id, descriptor(id), TestOutcome::failed_with(std::move(message)),
-                        exec_time, std::string()};
+                        exec_time, std::move(output)};
     RUNNER_TRY(emit(FinishedEvent{std::move(record)}));
     return !options_.fail_fast;
   }
@@ -285,7 +329,7 @@ class Supervisor {
     auto started_worker = start_worker(args_, encoded_plan(batch), go_);
     std::vector<bool> started(plan_.positions.size(), false);
     if (auto* reason = std::get_if<std::string>(&started_worker)) {
-      return worker_lost(batch, {}, started, "could not start worker process: " + *reason);
+      return worker_lost(batch, {}, started, "could not start worker process: " + *reason, {});
     }
     std::unique_ptr<WorkerProcess> worker = std::move(std::get<0>(started_worker));
 
@@ -312,18 +356,26 @@ class Supervisor {
       }
       // A process the worker forked may hold its pipe open after it died: its end is watched
       // directly too.
-      pollfd watched[2] = {{worker->message_fd(), POLLIN, 0}, {worker->pid_fd(), POLLIN, 0}};
-      int ready = poll(watched, worker->pid_fd() >= 0 ? 2 : 1, timeout);
+      pollfd watched[3] = {{worker->message_fd(), POLLIN, 0},
+                           {worker->report_open() ? worker->report_fd() : -1, POLLIN, 0},
+                           {worker->pid_fd(), POLLIN, 0}};
+      int ready = poll(watched, 3, timeout);
       if (ready < 0 && errno != EINTR) {
         return worker_broken(*worker, batch, running, started);
+      }
+      if (ready > 0 && watched[1].revents != 0) {
+        worker->read_last_report();
+        continue;
       }
       if (ready > 0 && watched[0].revents != 0) {
         ssize_t n = read(worker->message_fd(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
           std::optional<int> status = worker->reap_within(std::chrono::milliseconds(1000));
+          worker->drain_last_report();
           return worker_lost(batch, running, started,
-                             status ? death_text(*status) : "process closed its report pipe");
+                             status ? death_text(*status) : "process closed its pipe",
+                             worker->last_report());
         }
         reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
         // Reading in batches: waking for every record would cost the worker a wake-up of this
@@ -332,7 +384,7 @@ class Supervisor {
         if (!go_) std::this_thread::sleep_for(kBatchPause);
         continue;
       }
-      if (ready > 0 && watched[1].revents != 0) {
+      if (ready > 0 && watched[2].revents != 0) {
         // Everything it wrote is in the pipe already; what is whole still counts.
         const int status = worker->kill_and_reap();
         fcntl(worker->message_fd(), F_SETFL, O_NONBLOCK);
@@ -344,7 +396,8 @@ class Supervisor {
                                                              started, running);
         if (!ended.ok()) return ended.error();
         if (ended.value()) return *ended.value();
-        return worker_lost(batch, running, started, death_text(status));
+        worker->drain_last_report();
+        return worker_lost(batch, running, started, death_text(status), worker->last_report());
       }
       if (kill_after_ && !running.empty() && Clock::now() >= oldest(running) + kill_time()) {
         worker->kill_and_reap();
@@ -457,14 +510,29 @@ class Supervisor {
                               const std::vector<Running>& running,
                               const std::vector<bool>& started) {
     worker.kill_and_reap();
-    return worker_lost(batch, running, started, "process sent an unreadable report");
+    worker.drain_last_report();
+    return worker_lost(batch, running, started, "process sent an unreadable message",
+                       worker.last_report());
   }
 
   // The worker ended before its batch was done. One running check is the one that ended it;
   // several are tried again one at a time; none at all means it died between checks, which is
   // retried a few times before the remaining checks are failed with the cause.
   IoValue<bool> worker_lost(const Batch& batch, const std::vector<Running>& running,
-                            const std::vector<bool>& started, const std::string& cause) {
+                            const std::vector<bool>& started, const std::string& cause,
+                            const std::string& last_report) {
+    // A check that crashed or exited says so in the worker's last report, with its output.
+    std::vector<std::string_view> names;
+    for (const Running& r : running) names.push_back(descriptor(r.id).name);
+    if (std::optional<std::size_t> named = named_in_last_report(last_report, names)) {
+      std::vector<std::size_t> again;
+      for (const Running& r : running) {
+        if (r.id != running[*named].id) again.push_back(r.id);
+      }
+      requeue(batch, again, started);
+      return fail(running[*named].id, cause, running[*named].start,
+                  last_report_output(last_report, names[*named]));
+    }
     if (running.size() == 1) {
       requeue(batch, {}, started);
       return fail(running.front().id, cause, running.front().start);

@@ -213,6 +213,26 @@ std::optional<WorkerMessage> MessageReader::next() {
   return message;
 }
 
+std::optional<std::size_t> named_in_last_report(std::string_view report,
+                                                const std::vector<std::string_view>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string line = "fatal error: test '" + std::string(names[i]) + "' ";
+    for (std::size_t at = report.find(line); at != std::string_view::npos;
+         at = report.find(line, at + 1)) {
+      if (at == 0 || report[at - 1] == '\n') return i;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string last_report_output(std::string_view report, std::string_view name) {
+  const std::string header = "---- " + std::string(name) + " stdout ----\n";
+  std::string output(report);
+  while (!output.empty() && output.front() == '\n') output.erase(0, 1);
+  if (output.compare(0, header.size(), header) == 0) output.erase(0, header.size());
+  return output;
+}
+
 std::uint64_t registry_fingerprint(const std::vector<std::string_view>& names) {
   std::string joined;
   for (std::string_view name : names) {

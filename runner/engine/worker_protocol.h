@@ -75,6 +75,14 @@ class MessageReader {
   bool malformed_ = false;
 };
 
+// A worker's last report names the check that crashed or exited in a line
+// "fatal error: test '{name}' ...". The position in `names` of the one it names, if any.
+std::optional<std::size_t> named_in_last_report(std::string_view report,
+                                                const std::vector<std::string_view>& names);
+
+// The report as that check's output: without its "---- {name} stdout ----" header line.
+std::string last_report_output(std::string_view report, std::string_view name);
+
 // The fingerprint of the registered names in order.
 std::uint64_t registry_fingerprint(const std::vector<std::string_view>& names);
 

@@ -100,6 +100,20 @@ TEST(WorkerProtocol, PlansRoundTripAndBadOnesAreRefused) {
   }
 }
 
+TEST(WorkerProtocol, LastReportNamesOneOfTheRunningChecks) {
+  const std::string report =
+      "\n---- ab stdout ----\nprinted\n\nfatal error: test 'ab' crashed: signal 11 (SIGSEGV)\n";
+  // Only a whole name at the start of a line counts.
+  EXPECT_EQ(named_in_last_report(report, {"a", "b", "ab"}), std::optional<std::size_t>(2));
+  EXPECT_EQ(named_in_last_report(report, {"a", "b"}), std::nullopt);
+  EXPECT_EQ(named_in_last_report("x fatal error: test 'ab' crashed\n", {"ab"}), std::nullopt);
+  EXPECT_EQ(named_in_last_report("", {"ab"}), std::nullopt);
+  EXPECT_EQ(last_report_output(report, "ab"),
+            "printed\n\nfatal error: test 'ab' crashed: signal 11 (SIGSEGV)\n");
+  EXPECT_EQ(last_report_output("\nfatal error: test 'ab' called exit(0)\n", "ab"),
+            "fatal error: test 'ab' called exit(0)\n");
+}
+
 TEST(WorkerProtocol, FingerprintFollowsNamesAndOrder) {
   EXPECT_EQ(registry_fingerprint({"a", "bc"}), registry_fingerprint({"a", "bc"}));
   EXPECT_NE(registry_fingerprint({"a", "bc"}), registry_fingerprint({"bc", "a"}));
