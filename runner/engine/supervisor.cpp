@@ -223,6 +223,7 @@ std::variant<std::unique_ptr<WorkerProcess>, std::string> start_worker(
 struct Running {
   std::size_t id = 0;
   Clock::time_point start;
+  CaseDescriptor descriptor;
 };
 
 // Runs a plan in a series of worker processes, turning their messages into the run's events.
@@ -275,7 +276,7 @@ class Supervisor {
     std::vector<std::size_t> benchmarks;
   };
 
-  const CaseDescriptor descriptor(std::size_t id) const {
+  CaseDescriptor descriptor(std::size_t id) const {
     return prepare_case(options_, plan_.original(cases_, id)).descriptor;
   }
 
@@ -420,10 +421,10 @@ class Supervisor {
           return settle(worker_broken(worker, batch, running, started));
         }
         started[id] = true;
-        running.push_back(Running{id, Clock::now()});
+        running.push_back(Running{id, Clock::now(), descriptor(id)});
         if (!announced_[id]) {
           announced_[id] = true;
-          RUNNER_TRY(emit(StartedEvent{descriptor(id), id}));
+          RUNNER_TRY(emit(StartedEvent{running.back().descriptor, id}));
         }
         worker.let_go();
       } else if (auto* timed_out = std::get_if<WorkerTimedOut>(&*message)) {
@@ -439,11 +440,12 @@ class Supervisor {
         if (entry == running.end()) {
           return settle(worker_broken(worker, batch, running, started));
         }
+        CaseDescriptor finished_descriptor = std::move(entry->descriptor);
         running.erase(entry);
         fruitless_deaths_ = 0;
         note_shown_ = note_shown_ || finished->backtrace_note_shown;
         const bool stop = options_.fail_fast && finished->outcome.is_failure();
-        RUNNER_TRY(emit(FinishedEvent{FinishedTest{id, descriptor(id),
+        RUNNER_TRY(emit(FinishedEvent{FinishedTest{id, std::move(finished_descriptor),
                                                    std::move(finished->outcome),
                                                    finished->exec_time,
                                                    std::move(finished->captured_output)}}));
@@ -523,7 +525,7 @@ class Supervisor {
                             const std::string& last_report) {
     // A check that crashed or exited says so in the worker's last report, with its output.
     std::vector<std::string_view> names;
-    for (const Running& r : running) names.push_back(descriptor(r.id).name);
+    for (const Running& r : running) names.push_back(r.descriptor.name);
     if (std::optional<std::size_t> named = named_in_last_report(last_report, names)) {
       std::vector<std::size_t> again;
       for (const Running& r : running) {
