@@ -123,7 +123,7 @@ void default_panic_hook(const PanicInfo& info) {
         break;
       case BacktraceStyle::off:
         if (!backtrace_note_written.exchange(true)) {
-          write("note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n");
+          write(kBacktraceNote);
         }
         break;
       case BacktraceStyle::none:

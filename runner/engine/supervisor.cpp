@@ -20,6 +20,7 @@
 #include "core/fd_output.h"
 #include "core/number.h"
 #include "core/text.h"
+#include "engine/panic_report.h"
 #include "engine/run_console.h"
 #include "engine/scheduler.h"
 #include "engine/supervised_worker.h"
@@ -443,7 +444,13 @@ class Supervisor {
         CaseDescriptor finished_descriptor = std::move(entry->descriptor);
         running.erase(entry);
         fruitless_deaths_ = 0;
-        note_shown_ = note_shown_ || finished->backtrace_note_shown;
+        // The note counts as shown once a delivered report carries it (or it went straight to
+        // standard error): a record lost with its worker takes its note along.
+        if (finished->backtrace_note_shown &&
+            (options_.no_capture ||
+             finished->captured_output.find(kBacktraceNote) != std::string::npos)) {
+          note_shown_ = true;
+        }
         const bool stop = options_.fail_fast && finished->outcome.is_failure();
         RUNNER_TRY(emit(FinishedEvent{FinishedTest{id, std::move(finished_descriptor),
                                                    std::move(finished->outcome),
