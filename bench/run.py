@@ -27,6 +27,17 @@ def build():
                    stdout=subprocess.DEVNULL)
 
 
+def ctest_per_check(program, n):
+    """The process-per-check route: a CTest file with one test per check, as our discovery
+    function writes it, run by ctest on both processors."""
+    folder = OUT / "ctest"
+    folder.mkdir(parents=True, exist_ok=True)
+    lines = [f"add_test([[{name}]] [[{program}]] --exact [[{name}]])"
+             for name in (f"check_{i:06d}" for i in range(n))]
+    (folder / "CTestTestfile.cmake").write_text("\n".join(lines) + "\n")
+    return [shutil.which("ctest") or "ctest", "--test-dir", str(folder), "-j2", "-Q"]
+
+
 def measure_once(cmd, env, label):
     """One process: wall seconds, CPU seconds (user + system) and peak RSS in KiB.
 
@@ -73,7 +84,8 @@ def main():
     load_at_start = load_average()
 
     def sides(env, with_floor=True, start_up=False):
-        programs = {"ours": ([parity] if start_up else [ours], env)}
+        programs = {"ours": ([parity] if start_up else [ours], env),
+                    "supervised": ([parity] if start_up else [ours], {**env, "TEST_SUPERVISE": "1"})}
         if args.before:
             before = args.before / ("attack_height_parity" if start_up else "bench_ours")
             programs["before"] = ([str(before)], env)
@@ -87,7 +99,10 @@ def main():
     results.append(("W1 start-up", 2, measure(sides({}, start_up=True), args.runs * 5)))
     for n in sizes:
         env = {"BENCH_WORKLOAD": "trivial", "BENCH_N": str(n)}
-        results.append(("W2 trivial", n, measure(sides(env), args.runs)))
+        programs = sides(env)
+        if n == sizes[0]:
+            programs["ctest"] = (ctest_per_check(ours, n), env)
+        results.append(("W2 trivial", n, measure(programs, args.runs)))
     env = {"BENCH_WORKLOAD": "cpu", "BENCH_N": "200"}
     results.append(("W3 cpu 10 ms", 200, measure(sides(env, with_floor=False), args.runs)))
     env = {"BENCH_WORKLOAD": "print", "BENCH_N": "10000"}
@@ -97,7 +112,8 @@ def main():
 
 def per_check(results, name, n, side):
     """(wall(N) - wall(start-up)) / N in microseconds."""
-    start = results[0][2][side][0]
+    # A side without a start-up figure (ctest) pays its start-up with every check.
+    start = results[0][2][side][0] if side in results[0][2] else 0.0
     sides = next(s for w, m, s in results if w == name and m == n)
     return (sides[side][0] - start) / n * 1e6
 
@@ -119,7 +135,15 @@ def targets(results, sizes):
     w2 = find("W2 trivial", sizes[-1])
     rows.append((f"W2 peak RSS at N={sizes[-1]} <= GoogleTest's",
                  f"{w2['ours'][2]} KiB vs {w2['peer'][2]} KiB", w2["ours"][2] <= w2["peer"][2]))
+    for n in sizes:
+        ratio = (per_check(results, "W2 trivial", n, "supervised") /
+                 per_check(results, "W2 trivial", n, "ours"))
+        rows.append((f"W2 supervised per-check at N={n} <= 1.15 x ours", f"{ratio:.2f} x",
+                     ratio <= 1.15))
     w3 = find("W3 cpu 10 ms")
+    rows.append(("W3 supervised wall within 5 % of ours",
+                 f"{w3['supervised'][0] / w3['ours'][0]:.2f} x",
+                 w3["supervised"][0] <= 1.05 * w3["ours"][0]))
     rows.append(("W3 wall <= 0.55 x GoogleTest", f"{w3['ours'][0] / w3['peer'][0]:.2f} x",
                  w3["ours"][0] <= 0.55 * w3["peer"][0]))
     w4 = find("W4 print 1 KiB")
@@ -154,7 +178,10 @@ def write_results(results, args, load_at_start, load_at_end):
                  f"{load_at_end} at the end\n")
     lines.append(f"Command: `{command}` (medians of {args.runs} runs per program, {args.runs * 5} for "
                  "W1, programs alternating within each round, stdout to a file, default options)\n")
-    lines.append("Sides: ours = this runner, peer = GoogleTest, floor = one thread created and "
+    lines.append("Sides: ours = this runner, supervised = ours with TEST_SUPERVISE=1 (checks in a "
+                 "worker process), ctest = one process per check started by ctest -j2 from a "
+                 "file as our discovery function writes it (W2 at the smallest N only), peer = "
+                 "GoogleTest, floor = one thread created and "
                  "joined plus three writes per check" +
                  (", before = this runner before the performance work" if args.before else "") +
                  ". Per-check overhead = (wall(N) - wall(start-up)) / N, with each side's W1 "
@@ -173,7 +200,8 @@ def write_results(results, args, load_at_start, load_at_end):
                 pc_text = f"{pc:.1f}"
                 if side in ("ours", "before") and "floor" in sides:
                     floor_text = f"{pc / per_check(results, name, n, 'floor'):.2f}"
-                if name.startswith("W2"):
+                # One process per check is two orders of magnitude slower: kept out of the plot.
+                if name.startswith("W2") and side != "ctest":
                     plot.setdefault(side, []).append((n, pc))
             lines.append(f"| {name} | {n} | {side} | {wall:.4f} | {cpu:.4f} | {rss} | {ratio} | "
                          f"{pc_text} | {floor_text} |")
@@ -197,7 +225,8 @@ def draw(plot):
         print("gnuplot not found; install it (apt-get install gnuplot-nox) to draw the plot")
         return
     OUT.mkdir(parents=True, exist_ok=True)
-    titles = {"ours": "ours", "before": "ours before", "peer": "GoogleTest",
+    titles = {"ours": "ours", "supervised": "ours supervised", "ctest": "process per check (CTest)",
+              "before": "ours before", "peer": "GoogleTest",
               "floor": "floor (thread + 3 writes)"}
     curves = []
     for side, points in plot.items():

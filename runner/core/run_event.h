@@ -16,12 +16,14 @@ struct FilteredEvent {
 };
 struct StartedEvent {
   CaseDescriptor descriptor;
+  std::size_t id = 0;  // the check's number among the selected
 };
 struct FinishedEvent {
   FinishedTest record;
 };
 struct TimedOutEvent {
   CaseDescriptor descriptor;
+  std::size_t id = 0;
 };
 struct FilteredOutEvent {
   std::size_t count = 0;

@@ -135,7 +135,7 @@ void default_panic_hook(const PanicInfo& info) {
         break;
       case BacktraceStyle::off:
         if (!backtrace_note_written.exchange(true)) {
-          write("note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n");
+          write(kBacktraceNote);
         }
         break;
       case BacktraceStyle::none:
@@ -161,5 +161,9 @@ void default_panic_hook(const PanicInfo& info) {
 void install_panic_report() {
   set_standard_panic_hook(default_panic_hook);
 }
+
+bool backtrace_note_used() { return backtrace_note_written.load(); }
+
+void mark_backtrace_note_used() { backtrace_note_written.store(true); }
 
 RUNNER_END_NAMESPACE

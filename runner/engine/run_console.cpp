@@ -13,6 +13,19 @@ RUNNER_BEGIN_NAMESPACE
 
 IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& cases,
                           std::optional<OutputFile> xml_output_file) {
+  RunOptions options = given;
+  options.test_threads = thread_count(given);
+  return run_console(
+      options, cases,
+      [&](const RunPlan& plan, std::size_t threads, const EventHandler& handler) {
+        return run_plan(options, cases, plan, threads, handler, Launcher(&launch_check),
+                        kWarningTime);
+      },
+      std::move(xml_output_file));
+}
+
+IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& cases,
+                          const PlanExecutor& execute, std::optional<OutputFile> xml_output_file) {
   // The thread count is decided once, here, before anything is written: a bad TEST_THREADS
   // stops the process without a partial report. Everything below takes it from the options.
   RunOptions options = given;
@@ -33,8 +46,7 @@ IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& 
     writer = std::make_unique<TeeWriter>(
         std::move(writer), make_run_writer(ReportFormat::junit, std::move(xml_output), settings));
   }
-  IoValue<bool> result =
-      run_with_writer(options, cases, *writer, Launcher(&launch_check), kWarningTime);
+  IoValue<bool> result = run_with_writer(options, cases, *writer, execute);
   if (result.ok() && xml_file) RUNNER_TRY(xml_file->commit());
   return result;
 }

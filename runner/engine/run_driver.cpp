@@ -125,6 +125,15 @@ void verify_tally(const RunOptions& options, const RunTally& tally) {
 IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestCase>& cases,
                               ReportWriter& writer, const Launcher& launch,
                               std::chrono::milliseconds warning_time) {
+  return run_with_writer(
+      options, cases, writer,
+      [&](const RunPlan& plan, std::size_t threads, const EventHandler& handler) {
+        return run_plan(options, cases, plan, threads, handler, launch, warning_time);
+      });
+}
+
+IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestCase>& cases,
+                              ReportWriter& writer, const PlanExecutor& execute) {
   RunTally tally;
   if (options.logfile) {
     IoValue<OutputFile> log = OutputFile::create(*options.logfile);
@@ -136,7 +145,7 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
 
   EventSink sink(writer, tally);
   EventHandler handle_event = [&sink](RunEvent event) { return std::visit(sink, event); };
-  RUNNER_TRY(schedule(options, cases, handle_event, launch, warning_time));
+  RUNNER_TRY(schedule(options, cases, handle_event, execute));
 
   tally.run_time = Duration::from_chrono(std::chrono::steady_clock::now() - start);
   verify_tally(options, tally);

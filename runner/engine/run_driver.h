@@ -28,4 +28,8 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
                               ReportWriter& writer, const Launcher& launch,
                               std::chrono::milliseconds warning_time = kWarningTime);
 
+// The same, with the planned checks run by `execute`.
+IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestCase>& cases,
+                              ReportWriter& writer, const PlanExecutor& execute);
+
 RUNNER_END_NAMESPACE

@@ -24,29 +24,7 @@ struct DeadlineEntry {
   Clock::time_point deadline;
 };
 
-// The selected cases, referred to by their identifier (their number among the selected) and
-// held as positions in the caller's cases: those outlive the run, so none is copied before it
-// starts and a suite of many thousand checks stays in memory once.
-struct Plan {
-  std::vector<std::size_t> positions;  // indexed by identifier
-  std::vector<std::size_t> check_ids;  // in the order they run
-  std::vector<std::size_t> benchmark_ids;
-
-  const TestCase& original(const std::vector<TestCase>& cases, std::size_t id) const {
-    return cases[positions[id]];
-  }
-};
-
-// A selected case as it runs: the ignored mode applied, a benchmark turned into a check unless
-// benchmarks are measured, and its name aligned for its kind.
-TestCase prepare_case(const RunOptions& options, const TestCase& original) {
-  TestCase test_case = original;
-  apply_ignored_mode(options, test_case.descriptor);
-  if (!options.include_benchmarks) test_case.body = test_case.body.as_check();
-  test_case.descriptor.alignment =
-      test_case.body.is_benchmark() ? NameAlignment::pad_right : NameAlignment::none;
-  return test_case;
-}
+using Plan = RunPlan;
 
 Plan make_plan(const RunOptions& options, const std::vector<TestCase>& cases) {
   Plan plan;
@@ -102,6 +80,18 @@ bool stops_run(const RunOptions& options, const TestOutcome& outcome) {
   return options.fail_fast && outcome.is_failure();
 }
 
+// Selects and orders the cases, then hands the plan to the executor.
+IoResult plan_and_execute(const RunOptions& options, const std::vector<TestCase>& cases,
+                          const EventHandler& handle_event, const PlanExecutor& execute) {
+  Plan plan = make_plan(options, cases);
+  RUNNER_TRY(handle_event(FilteredOutEvent{cases.size() - plan.positions.size()}));
+  const std::optional<std::uint64_t> seed = choose_seed(options);
+  RUNNER_TRY(handle_event(FilteredEvent{plan.positions.size(), seed}));
+  const std::size_t threads = options.test_threads.value_or(1);
+  if (seed) shuffle_plan(options, cases, *seed, plan);
+  return execute(plan, threads, handle_event);
+}
+
 class Scheduler {
  public:
   Scheduler(const RunOptions& options, const EventHandler& handle_event, const Launcher& launch,
@@ -116,14 +106,7 @@ class Scheduler {
   // Whatever is still running when the scheduler ends is left to run on unobserved.
   ~Scheduler() { abandon_running(); }
 
-  IoResult run(const std::vector<TestCase>& cases) {
-    Plan plan = make_plan(options_, cases);
-    RUNNER_TRY(emit(FilteredOutEvent{cases.size() - plan.positions.size()}));
-    const std::optional<std::uint64_t> seed = choose_seed(options_);
-    RUNNER_TRY(emit(FilteredEvent{plan.positions.size(), seed}));
-    const std::size_t threads = options_.test_threads.value_or(1);
-    if (seed) shuffle_plan(options_, cases, *seed, plan);
-
+  IoResult run(const std::vector<TestCase>& cases, const Plan& plan, std::size_t threads) {
     const bool force_ignore = !options_.include_tests;
     IoValue<bool> finished = threads == 1 ? run_one_at_a_time(cases, plan, force_ignore)
                                           : run_in_parallel(cases, plan, force_ignore, threads);
@@ -134,7 +117,7 @@ class Scheduler {
       for (std::size_t id : plan.benchmark_ids) {
         if (interrupted()) return {};
         const TestCase benchmark = prepare_case(options_, plan.original(cases, id));
-        RUNNER_TRY(emit(StartedEvent{benchmark.descriptor}));
+        RUNNER_TRY(emit(StartedEvent{benchmark.descriptor, id}));
         launch(id, benchmark, false);
         RUNNER_TRY(emit(FinishedEvent{collect(channel_->receive())}));
       }
@@ -149,7 +132,7 @@ class Scheduler {
     for (std::size_t id : plan.check_ids) {
       if (interrupted()) return false;
       const TestCase check = prepare_case(options_, plan.original(cases, id));
-      RUNNER_TRY(emit(StartedEvent{check.descriptor}));
+      RUNNER_TRY(emit(StartedEvent{check.descriptor, id}));
       launch(id, check, force_ignore);
       std::optional<FinishedTest> received = channel_->receive_unless_interrupted();
       if (!received) {
@@ -177,7 +160,7 @@ class Scheduler {
         ++next;
         const TestCase check = prepare_case(options_, plan.original(cases, id));
         const Clock::time_point deadline = deadline_after(clock_.now(), warning_time_);
-        RUNNER_TRY(emit(StartedEvent{check.descriptor}));
+        RUNNER_TRY(emit(StartedEvent{check.descriptor, id}));
         launch(id, check, force_ignore);
         deadlines.push_back(DeadlineEntry{id, check.descriptor, deadline});
       }
@@ -196,7 +179,7 @@ class Scheduler {
           DeadlineEntry entry = std::move(deadlines.front());
           deadlines.pop_front();
           if (running_.count(entry.id) != 0) {
-            RUNNER_TRY(emit(TimedOutEvent{std::move(entry.descriptor)}));
+            RUNNER_TRY(emit(TimedOutEvent{std::move(entry.descriptor), entry.id}));
           }
         }
       }
@@ -306,6 +289,28 @@ class Scheduler {
 
 }  // namespace
 
+TestCase prepare_case(const RunOptions& options, const TestCase& original) {
+  TestCase test_case = original;
+  apply_ignored_mode(options, test_case.descriptor);
+  if (!options.include_benchmarks) test_case.body = test_case.body.as_check();
+  test_case.descriptor.alignment =
+      test_case.body.is_benchmark() ? NameAlignment::pad_right : NameAlignment::none;
+  return test_case;
+}
+
+IoResult run_plan(const RunOptions& options, const std::vector<TestCase>& cases,
+                  const RunPlan& plan, std::size_t threads, const EventHandler& handle_event,
+                  const Launcher& launch, std::chrono::milliseconds warning_time,
+                  const SchedulerClock& clock) {
+  Scheduler scheduler(options, handle_event, launch, warning_time, clock);
+  return scheduler.run(cases, plan, threads);
+}
+
+IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
+                  const EventHandler& handle_event, const PlanExecutor& execute) {
+  return plan_and_execute(options, cases, handle_event, execute);
+}
+
 const SchedulerClock& steady_scheduler_clock() {
   static const SchedulerClock clock{
       [] { return Clock::now(); },
@@ -318,8 +323,11 @@ const SchedulerClock& steady_scheduler_clock() {
 IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
                   const EventHandler& handle_event, const Launcher& launch,
                   std::chrono::milliseconds warning_time, const SchedulerClock& clock) {
-  Scheduler scheduler(options, handle_event, launch, warning_time, clock);
-  return scheduler.run(cases);
+  return plan_and_execute(
+      options, cases, handle_event,
+      [&](const RunPlan& plan, std::size_t threads, const EventHandler& handler) {
+        return run_plan(options, cases, plan, threads, handler, launch, warning_time, clock);
+      });
 }
 
 RUNNER_END_NAMESPACE

@@ -5,21 +5,42 @@
 #include "cli/command_line.h"
 #include "cli/duplicate_names.h"
 #include "cli/listing.h"
+#include "cli/option_interpretation.h"
 #include "cli/sharding.h"
 #include "core/fd_output.h"
 #include "core/output_file.h"
 #include "core/process_exit.h"
 #include "core/text.h"
+#include "core/time_limits.h"
 #include "engine/capture_guards.h"
 #include "engine/check_context.h"
 #include "engine/interrupt.h"
 #include "engine/run_console.h"
+#include "engine/supervised_worker.h"
+#include "engine/supervisor.h"
 #include "runner/embed.h"
 
 RUNNER_BEGIN_NAMESPACE
+namespace {
+
+// A worker reads the command line its supervisor has already read and reported on: it writes
+// nothing about it again.
+[[noreturn]] void run_as_worker(const std::vector<std::string>& args,
+                                const std::vector<TestCase>& cases,
+                                const std::optional<PresetOptions>& preset) {
+  Interpretation interpreted = interpret_command_line(args, {env_text, read_time_limits});
+  auto* options = std::get_if<RunOptions>(&interpreted);
+  if (options == nullptr) end_process(101);
+  if (preset) options->show_output = preset->show_output;
+  if (!options->no_capture) install_capture_guards();
+  run_supervised_worker(*options, cases);
+}
+
+}  // namespace
 
 void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases,
                std::optional<PresetOptions> preset) {
+  if (is_supervised_worker()) run_as_worker(args, cases, preset);
   ParseOutcome parsed = parse_command_line(args);
   if (std::holds_alternative<HelpShown>(parsed)) return;
   if (auto* error = std::get_if<OptionError>(&parsed)) {
@@ -71,10 +92,16 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
     xml_file = std::move(created.value());
   }
   if (!options.no_capture) install_capture_guards();
-  install_interrupt_handler();
-  IoValue<bool> result = run_console(options, cases, std::move(xml_file));
-  const int interrupted_by = interrupt_signal();
-  remove_interrupt_handler();
+  IoValue<bool> result = true;
+  int interrupted_by = 0;
+  if (supervision_requested()) {
+    result = run_supervised(options, cases, args, std::move(xml_file));
+  } else {
+    install_interrupt_handler();
+    result = run_console(options, cases, std::move(xml_file));
+    interrupted_by = interrupt_signal();
+    remove_interrupt_handler();
+  }
   remove_capture_guards();
   // An interrupted run ends as the signal says, whatever its checks did.
   const int failure_status = interrupted_by != 0 ? interrupted_exit_status(interrupted_by) : 101;
