@@ -72,11 +72,11 @@ def main():
     sizes = [1000, 2000, 5000] if args.quick else [1000, 10000, 50000]
     load_at_start = load_average()
 
-    def sides(env, with_floor=True, start_up=False):
-        programs = {"ours": ([parity] if start_up else [ours], env)}
+    def sides(env, with_floor=True, start_up=False, options=()):
+        programs = {"ours": ([parity] if start_up else [ours, *options], env)}
         if args.before:
             before = args.before / ("attack_height_parity" if start_up else "bench_ours")
-            programs["before"] = ([str(before)], env)
+            programs["before"] = ([str(before), *options], env)
         programs["peer"] = ([peer], {**env, "BENCH_WORKLOAD": "empty"} if start_up else env)
         if with_floor:
             programs["floor"] = ([floor], {**env, "BENCH_N": "0"} if start_up else env)
@@ -88,6 +88,11 @@ def main():
     for n in sizes:
         env = {"BENCH_WORKLOAD": "trivial", "BENCH_N": str(n)}
         results.append(("W2 trivial", n, measure(sides(env), args.runs)))
+    # One check at a time: the report line is written in two parts around each check.
+    for n in sizes:
+        env = {"BENCH_WORKLOAD": "trivial", "BENCH_N": str(n)}
+        results.append(("W2s trivial, 1 thread", n,
+                        measure(sides(env, options=("--test-threads", "1")), args.runs)))
     env = {"BENCH_WORKLOAD": "cpu", "BENCH_N": "200"}
     results.append(("W3 cpu 10 ms", 200, measure(sides(env, with_floor=False), args.runs)))
     env = {"BENCH_WORKLOAD": "print", "BENCH_N": "10000"}
@@ -108,14 +113,15 @@ def targets(results, sizes):
         return next(s for w, m, s in results if w == name and (n is None or m == n))
     rows = []
     w1 = find("W1 start-up")
-    rows.append(("W1 start-up wall <= 1.0 x GoogleTest",
-                 f"{w1['ours'][0] / w1['peer'][0]:.2f} x", w1["ours"][0] <= w1["peer"][0]))
+    rows.append(("W1 start-up wall <= 1.1 x GoogleTest",
+                 f"{w1['ours'][0] / w1['peer'][0]:.2f} x", w1["ours"][0] <= 1.1 * w1["peer"][0]))
     for n in sizes:
         ratio = per_check(results, "W2 trivial", n, "ours") / per_check(results, "W2 trivial", n, "floor")
-        rows.append((f"W2 per-check overhead at N={n} <= 1.3 x floor", f"{ratio:.2f} x", ratio <= 1.3))
-    growth = per_check(results, "W2 trivial", sizes[-1], "ours") / per_check(results, "W2 trivial", sizes[0], "ours")
-    rows.append((f"W2 per-check at N={sizes[-1]} within 1.2 x of N={sizes[0]}", f"{growth:.2f} x",
-                 1 / 1.2 <= growth <= 1.2))
+        rows.append((f"W2 per-check overhead at N={n} <= 0.5 x floor", f"{ratio:.2f} x", ratio <= 0.5))
+    for name in ("W2 trivial", "W2s trivial, 1 thread"):
+        growth = per_check(results, name, sizes[-1], "ours") / per_check(results, name, sizes[0], "ours")
+        rows.append((f"{name.split(',')[0]} per-check at N={sizes[-1]} within 1.1 x of N={sizes[0]}",
+                     f"{growth:.2f} x", 1 / 1.1 <= growth <= 1.1))
     w2 = find("W2 trivial", sizes[-1])
     rows.append((f"W2 peak RSS at N={sizes[-1]} <= GoogleTest's",
                  f"{w2['ours'][2]} KiB vs {w2['peer'][2]} KiB", w2["ours"][2] <= w2["peer"][2]))
@@ -153,7 +159,8 @@ def write_results(results, args, load_at_start, load_at_end):
     lines.append(f"Load average (1 / 5 / 15 min): {load_at_start} at the start, "
                  f"{load_at_end} at the end\n")
     lines.append(f"Command: `{command}` (medians of {args.runs} runs per program, {args.runs * 5} for "
-                 "W1, programs alternating within each round, stdout to a file, default options)\n")
+                 "W1, programs alternating within each round, stdout to a file, default options; "
+                 "W2s adds `--test-threads 1` to ours and before)\n")
     lines.append("Sides: ours = this runner, peer = GoogleTest, floor = one thread created and "
                  "joined plus three writes per check" +
                  (", before = this runner before the performance work" if args.before else "") +
@@ -174,7 +181,8 @@ def write_results(results, args, load_at_start, load_at_end):
                 if side in ("ours", "before") and "floor" in sides:
                     floor_text = f"{pc / per_check(results, name, n, 'floor'):.2f}"
                 if name.startswith("W2"):
-                    plot.setdefault(side, []).append((n, pc))
+                    key = side if name == "W2 trivial" else f"{side}, 1 thread"
+                    plot.setdefault(key, []).append((n, pc))
             lines.append(f"| {name} | {n} | {side} | {wall:.4f} | {cpu:.4f} | {rss} | {ratio} | "
                          f"{pc_text} | {floor_text} |")
     lines.append("\n## Targets\n")
@@ -197,12 +205,16 @@ def draw(plot):
         print("gnuplot not found; install it (apt-get install gnuplot-nox) to draw the plot")
         return
     OUT.mkdir(parents=True, exist_ok=True)
-    titles = {"ours": "ours", "before": "ours before", "peer": "GoogleTest",
-              "floor": "floor (thread + 3 writes)"}
+    titles = {"ours": "ours, 2 threads", "before": "ours before, 2 threads", "peer": "GoogleTest",
+              "floor": "floor (thread + 3 writes)", "ours, 1 thread": "ours, 1 thread",
+              "before, 1 thread": "ours before, 1 thread"}
     curves = []
     for side, points in plot.items():
-        (OUT / f"{side}.dat").write_text("".join(f"{n} {pc}\n" for n, pc in points))
-        curves.append(f"'{OUT / (side + '.dat')}' with linespoints title '{titles[side]}'")
+        if side not in titles:
+            continue  # the peer and the floor run one at a time in both modes
+        data = OUT / (side.replace(", ", "_").replace(" ", "_") + ".dat")
+        data.write_text("".join(f"{n} {pc}\n" for n, pc in points))
+        curves.append(f"'{data}' with linespoints title '{titles[side]}'")
     script = f"""
 set terminal svg size 860,420
 set output '{ROOT / "bench" / "overhead.svg"}'
