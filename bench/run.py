@@ -97,7 +97,42 @@ def main():
     results.append(("W3 cpu 10 ms", 200, measure(sides(env, with_floor=False), args.runs)))
     env = {"BENCH_WORKLOAD": "print", "BENCH_N": "10000"}
     results.append(("W4 print 1 KiB", 10000, measure(sides(env), args.runs)))
-    write_results(results, args, load_at_start, load_average())
+    assertions = measure_assertions(ours, peer, args.runs)
+    write_results(results, assertions, args, load_at_start, load_average())
+
+
+ASSERT_KINDS = [("expect_int", "RUNNER_EXPECT(a == b), int"),
+                ("expect_text", "RUNNER_EXPECT(a == b), short string"),
+                ("eq_int", "assert_eq(a, b), int"),
+                ("eq_text", "assert_eq(a, b), short string")]
+ASSERTIONS = 10_000_000
+
+
+def measure_assertions(ours, peer, runs):
+    """{kind: {side: (wall of 0, wall of ASSERTIONS)}}; GoogleTest's EXPECT_EQ is the peer.
+
+    Kinds whose macro this build lacks (its program exits with 3) are left out.
+    """
+    found = {}
+    for kind, _ in ASSERT_KINDS:
+        env = {"BENCH_WORKLOAD": "assert", "BENCH_ASSERT": kind}
+        probe = subprocess.run([ours], env={**os.environ, **env, "BENCH_N": "1"},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if probe.returncode == 3:
+            continue
+        programs = {}
+        for count in (0, ASSERTIONS):
+            programs[f"ours {count}"] = ([ours], {**env, "BENCH_N": str(count)})
+            programs[f"peer {count}"] = ([peer], {**env, "BENCH_N": str(count)})
+        m = measure(programs, runs)
+        found[kind] = {side: (m[f"{side} 0"][0], m[f"{side} {ASSERTIONS}"][0])
+                       for side in ("ours", "peer")}
+    return found
+
+
+def per_assertion(walls):
+    """Nanoseconds per passing assertion: the difference to the same program making none."""
+    return (walls[1] - walls[0]) / ASSERTIONS * 1e9
 
 
 def per_check(results, name, n, side):
@@ -141,7 +176,7 @@ def targets(results, sizes):
 NOTES_MARK = "<!-- Notes below are written by hand and kept when the figures are regenerated. -->"
 
 
-def write_results(results, args, load_at_start, load_at_end):
+def write_results(results, assertions, args, load_at_start, load_at_end):
     lines = []
     machine = f"{platform.node()}: {platform.system()} {platform.release()}, {os.cpu_count()} CPUs"
     try:
@@ -185,10 +220,25 @@ def write_results(results, args, load_at_start, load_at_end):
                     plot.setdefault(key, []).append((n, pc))
             lines.append(f"| {name} | {n} | {side} | {wall:.4f} | {cpu:.4f} | {rss} | {ratio} | "
                          f"{pc_text} | {floor_text} |")
+    lines.append(f"\n## Passing assertions ({ASSERTIONS:,} in one check)\n")
+    lines.append("| assertion | ours ns each | GoogleTest EXPECT_EQ ns each | ours / GoogleTest |")
+    lines.append("|---|---|---|---|")
+    for kind, title in ASSERT_KINDS:
+        if kind not in assertions:
+            lines.append(f"| {title} | not in this build | | |")
+            continue
+        ours_ns = per_assertion(assertions[kind]["ours"])
+        peer_ns = per_assertion(assertions[kind]["peer"])
+        lines.append(f"| {title} | {ours_ns:.2f} | {peer_ns:.2f} | {ours_ns / peer_ns:.2f} |")
     lines.append("\n## Targets\n")
     lines.append("| target | measured | met |")
     lines.append("|---|---|---|")
-    for target, measured, met in targets(results, sizes):
+    rows = targets(results, sizes)
+    for kind, title in ASSERT_KINDS:
+        if kind in assertions:
+            ratio = per_assertion(assertions[kind]["ours"]) / per_assertion(assertions[kind]["peer"])
+            rows.append((f"W5 {title} <= 1.0 x EXPECT_EQ", f"{ratio:.2f} x", ratio <= 1.0))
+    for target, measured, met in rows:
         lines.append(f"| {target} | {measured} | {'yes' if met else 'no'} |")
     lines.append("\n![per-check overhead](overhead.svg)\n")
     path = ROOT / "bench" / "RESULTS.md"
