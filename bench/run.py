@@ -125,14 +125,17 @@ def measure_assertions(ours, peer, runs):
             programs[f"ours {count}"] = ([ours], {**env, "BENCH_N": str(count)})
             programs[f"peer {count}"] = ([peer], {**env, "BENCH_N": str(count)})
         m = measure(programs, runs)
-        found[kind] = {side: (m[f"{side} 0"][0], m[f"{side} {ASSERTIONS}"][0])
+        # CPU time: the assertions run on one thread, and it is what a loaded machine leaves
+        # steady; wall time alongside.
+        found[kind] = {side: {"cpu": (m[f"{side} 0"][1], m[f"{side} {ASSERTIONS}"][1]),
+                              "wall": (m[f"{side} 0"][0], m[f"{side} {ASSERTIONS}"][0])}
                        for side in ("ours", "peer")}
     return found
 
 
-def per_assertion(walls):
+def per_assertion(times):
     """Nanoseconds per passing assertion: the difference to the same program making none."""
-    return (walls[1] - walls[0]) / ASSERTIONS * 1e9
+    return (times[1] - times[0]) / ASSERTIONS * 1e9
 
 
 def per_check(results, name, n, side):
@@ -221,23 +224,26 @@ def write_results(results, assertions, args, load_at_start, load_at_end):
             lines.append(f"| {name} | {n} | {side} | {wall:.4f} | {cpu:.4f} | {rss} | {ratio} | "
                          f"{pc_text} | {floor_text} |")
     lines.append(f"\n## Passing assertions ({ASSERTIONS:,} in one check)\n")
-    lines.append("| assertion | ours ns each | GoogleTest EXPECT_EQ ns each | ours / GoogleTest |")
-    lines.append("|---|---|---|---|")
+    lines.append("| assertion | ours CPU ns each | EXPECT_EQ CPU ns each | ours / EXPECT_EQ (CPU) | "
+                 "ours wall ns each | EXPECT_EQ wall ns each |")
+    lines.append("|---|---|---|---|---|---|")
     for kind, title in ASSERT_KINDS:
         if kind not in assertions:
-            lines.append(f"| {title} | not in this build | | |")
+            lines.append(f"| {title} | not in this build | | | | |")
             continue
-        ours_ns = per_assertion(assertions[kind]["ours"])
-        peer_ns = per_assertion(assertions[kind]["peer"])
-        lines.append(f"| {title} | {ours_ns:.2f} | {peer_ns:.2f} | {ours_ns / peer_ns:.2f} |")
+        ours, peer = assertions[kind]["ours"], assertions[kind]["peer"]
+        ours_ns, peer_ns = per_assertion(ours["cpu"]), per_assertion(peer["cpu"])
+        lines.append(f"| {title} | {ours_ns:.2f} | {peer_ns:.2f} | {ours_ns / peer_ns:.2f} | "
+                     f"{per_assertion(ours['wall']):.2f} | {per_assertion(peer['wall']):.2f} |")
     lines.append("\n## Targets\n")
     lines.append("| target | measured | met |")
     lines.append("|---|---|---|")
     rows = targets(results, sizes)
     for kind, title in ASSERT_KINDS:
         if kind in assertions:
-            ratio = per_assertion(assertions[kind]["ours"]) / per_assertion(assertions[kind]["peer"])
-            rows.append((f"W5 {title} <= 1.0 x EXPECT_EQ", f"{ratio:.2f} x", ratio <= 1.0))
+            ratio = (per_assertion(assertions[kind]["ours"]["cpu"]) /
+                     per_assertion(assertions[kind]["peer"]["cpu"]))
+            rows.append((f"W5 {title} <= 1.0 x EXPECT_EQ (CPU)", f"{ratio:.2f} x", ratio <= 1.0))
     for target, measured, met in rows:
         lines.append(f"| {target} | {measured} | {'yes' if met else 'no'} |")
     lines.append("\n![per-check overhead](overhead.svg)\n")
