@@ -201,7 +201,7 @@ def write_results(results, assertions, args, load_at_start, load_at_end):
                  "W2s adds `--test-threads 1` to ours and before)\n")
     lines.append("Sides: ours = this runner, peer = GoogleTest, floor = one thread created and "
                  "joined plus three writes per check" +
-                 (", before = this runner before the performance work" if args.before else "") +
+                 (", before = an earlier build of this runner (see the notes)" if args.before else "") +
                  ". Per-check overhead = (wall(N) - wall(start-up)) / N, with each side's W1 "
                  "start-up; the parity executable is ours' start-up.\n")
     lines.append("## Figures\n")
