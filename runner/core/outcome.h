@@ -14,24 +14,31 @@ RUNNER_BEGIN_NAMESPACE
 // Figures of a measured benchmark, in nanoseconds per iteration.
 struct BenchSamples {
   double median = 0;
-  double deviation = 0;   // largest minus smallest sample
-  double total = 0;       // sum of all samples
+  double deviation = 0;  // largest minus smallest sample
+  double total = 0;      // sum of all samples
   std::uint64_t mib_per_second = 0;
 };
 
-// "{median} ns/iter (spread {deviation})" style summary used by the console reports and log.
+// "1,234 ns/iter (+/- 56)", and " = 1,024 MiB/s" when a throughput was measured: whole
+// nanoseconds with thousands separators, for the console reports and the log file.
 std::string measurement_summary(const BenchSamples& samples);
+
+// A figure rounded to a whole number with "," between groups of three digits; negative and
+// not-a-number figures count as 0.
+std::string grouped_whole_number(double value);
 
 // How one check ended.
 struct TestOutcome {
   enum class Kind { passed, failed, failed_with_message, ignored, measured, time_limit_exceeded };
   Kind kind = Kind::passed;
-  std::string message;   // failed_with_message only
-  BenchSamples bench;    // measured only
+  std::string message;  // failed_with_message only
+  BenchSamples bench;   // measured only
 
   static TestOutcome passed() { return {Kind::passed, {}, {}}; }
   static TestOutcome failed() { return {Kind::failed, {}, {}}; }
-  static TestOutcome failed_with(std::string m) { return {Kind::failed_with_message, std::move(m), {}}; }
+  static TestOutcome failed_with(std::string m) {
+    return {Kind::failed_with_message, std::move(m), {}};
+  }
   static TestOutcome ignored() { return {Kind::ignored, {}, {}}; }
   static TestOutcome measured(BenchSamples s) { return {Kind::measured, {}, s}; }
   static TestOutcome time_limit_exceeded() { return {Kind::time_limit_exceeded, {}, {}}; }

@@ -5,6 +5,7 @@
 
 #include "runner/debug_form.h"
 #include "runner/panic.h"
+#include "runner/values_equal.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -19,7 +20,7 @@ std::string assertion_message(std::string_view op, std::string_view message,
 template <class L, class R>
 void assert_eq(const L& left, const R& right, std::string_view message = {},
                SourceLocation location = SourceLocation::current()) {
-  if (!(left == right)) {
+  if (!values_equal(left, right)) {
     panic(detail::assertion_message("==", message, debug_form(left), debug_form(right)),
           location);
   }
@@ -28,7 +29,7 @@ void assert_eq(const L& left, const R& right, std::string_view message = {},
 template <class L, class R>
 void assert_ne(const L& left, const R& right, std::string_view message = {},
                SourceLocation location = SourceLocation::current()) {
-  if (!(left != right)) {
+  if (!values_differ(left, right)) {
     panic(detail::assertion_message("!=", message, debug_form(left), debug_form(right)),
           location);
   }
