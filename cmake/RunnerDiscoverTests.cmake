@@ -5,7 +5,6 @@
 # that runs `<target> --exact <name>`. Ignored checks are registered but disabled; every test gets
 # the property SOURCE_LOCATION "<file>:<line>" of its declaration.
 
-set(_RUNNER_DISCOVER_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/RunnerDiscoverTestsScript.cmake")
 
 function(runner_discover_tests target)
   cmake_parse_arguments(arg "" "TEST_PREFIX;DISCOVERY_TIMEOUT" "EXTRA_ARGS;PROPERTIES" ${ARGN})
@@ -24,7 +23,7 @@ function(runner_discover_tests target)
       -D "EXTRA_ARGS=${arg_EXTRA_ARGS}"
       -D "PROPERTIES=${arg_PROPERTIES}"
       -D "TIMEOUT=${arg_DISCOVERY_TIMEOUT}"
-      -P "${_RUNNER_DISCOVER_SCRIPT}"
+      -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunnerDiscoverTestsScript.cmake"
     VERBATIM)
 
   # CTest reads the generated file when it runs, so new checks show up after a rebuild alone.

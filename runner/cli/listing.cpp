@@ -11,7 +11,8 @@
 RUNNER_BEGIN_NAMESPACE
 
 IoResult list_cases(const RunOptions& options, const std::vector<TestCase>& cases) {
-  std::unique_ptr<ReportWriter> writer = make_listing_writer(options.format, open_console_output());
+  std::unique_ptr<ReportWriter> writer =
+      make_listing_writer(options.format, open_console_output(/*colour_in_use=*/false));
   return list_with_writer(options, cases, *writer);
 }
 

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <limits>
+#include <optional>
+#include <string>
+#include <variant>
 
 #include "core/number.h"
 
@@ -121,40 +124,43 @@ bool switched_on(const std::optional<std::string>& value) {
   return value && *value != "0";
 }
 
-}  // namespace
+// Why a group of options ends the interpretation early.
+using Stop = std::variant<OptionError, SettingStop>;
 
-OptionTable runner_option_table() {
-  return kOptionTable;
+// A whole unsigned number no larger than `limit`, or the message `describe` makes of the reason.
+template <class Describe>
+std::variant<std::uint64_t, std::string> number_or_message(
+    std::string_view text, Describe describe,
+    std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) {
+  auto parsed = parse_unsigned(text);
+  if (auto* error = std::get_if<NumberError>(&parsed)) return describe(*error);
+  if (std::get<std::uint64_t>(parsed) > limit) return describe(NumberError::too_large);
+  return std::get<std::uint64_t>(parsed);
 }
 
-std::string runner_help_text(std::string_view program) {
-  OptionTable shown = runner_option_table().first(kOptionTable.size() - 1);
-  std::string text =
-      format_help(shown, "Usage: " + std::string(program) + " [OPTIONS] [FILTERS...]");
-  text += "\n\n";
-  text += kClosingText;
-  return text;
+// The message for an option argument that is not a number: "{start} (error: {reason})".
+auto argument_message(std::string start) {
+  return [start = std::move(start)](NumberError error) {
+    return start + " (error: " + std::string(reason_text(error)) + ")";
+  };
 }
 
-Interpretation interpret_command_line(const std::vector<std::string>& args,
-                                      const Environment& environment) {
-  auto read = read_options(runner_option_table(), args);
-  if (auto* error = std::get_if<ReadError>(&read)) return OptionError{error->message};
-  const OptionMatches& given = std::get<OptionMatches>(read);
-
-  if (given.given("help")) return HelpRequested{runner_help_text(args.empty() ? "..." : args[0])};
-
-  RunOptions options;
-
-  bool allowed = false;
-  if (auto z = given.value("Z")) {
-    if (!environment.setting("TEST_ALLOW_UNSTABLE")) {
-      return OptionError{"the option `Z` is only accepted on an experimental build"};
-    }
-    if (*z != "unstable-options") return OptionError{"Unrecognized option to `Z`"};
-    allowed = true;
+// -Z unstable-options; true when it was given and is allowed.
+std::variant<bool, OptionError> read_unstable(const OptionMatches& given,
+                                             const Environment& environment) {
+  auto z = given.value("Z");
+  if (!z) return false;
+  if (!environment.setting("TEST_ALLOW_UNSTABLE")) {
+    return OptionError{"the option `Z` is only accepted on an experimental build"};
   }
+  if (*z != "unstable-options") return OptionError{"Unrecognized option to `Z`"};
+  return true;
+}
 
+// The flags only an experimental build accepts, and the time limits they may ask for.
+std::optional<OptionError> read_experimental_flags(const OptionMatches& given, bool allowed,
+                                                   const Environment& environment,
+                                                   RunOptions& options) {
   for (std::string_view flag : {"force-run-in-process", "exclude-should-panic", "fail-fast",
                                 "report-time", "ensure-time"}) {
     if (given.given(flag) && !allowed) return not_allowed("flag", flag);
@@ -166,7 +172,12 @@ Interpretation interpret_command_line(const std::vector<std::string>& args,
   bool report_time = given.given("report-time");
   bool ensure_time = given.given("ensure-time");
   if (report_time || ensure_time) options.time_limits = environment.time_limits(ensure_time);
+  return std::nullopt;
+}
 
+// --shuffle and --shuffle-seed, or TEST_SHUFFLE and TEST_SHUFFLE_SEED on an experimental build.
+std::optional<Stop> read_ordering(const OptionMatches& given, bool allowed,
+                                  const Environment& environment, RunOptions& options) {
   if (given.given("shuffle")) {
     if (!allowed) return not_allowed("flag", "shuffle");
     options.shuffle = true;
@@ -176,32 +187,31 @@ Interpretation interpret_command_line(const std::vector<std::string>& args,
 
   if (auto seed = given.value("shuffle-seed")) {
     if (!allowed) return not_allowed("option", "shuffle-seed");
-    auto parsed = parse_unsigned(*seed);
-    if (auto* error = std::get_if<NumberError>(&parsed)) {
-      return OptionError{"argument for --shuffle-seed must be a number (error: " +
-                         std::string(reason_text(*error)) + ")"};
-    }
-    options.shuffle_seed = std::get<std::uint64_t>(parsed);
+    auto number =
+        number_or_message(*seed, argument_message("argument for --shuffle-seed must be a number"));
+    if (auto* message = std::get_if<std::string>(&number)) return OptionError{*message};
+    options.shuffle_seed = std::get<std::uint64_t>(number);
   } else if (allowed) {
     if (auto value = environment.setting("TEST_SHUFFLE_SEED")) {
-      auto parsed = parse_unsigned(*value);
-      if (!std::holds_alternative<std::uint64_t>(parsed)) {
-        return SettingStop{"TEST_SHUFFLE_SEED is `" + *value + "`, should be a number."};
-      }
-      options.shuffle_seed = std::get<std::uint64_t>(parsed);
+      auto number = number_or_message(*value, [&](NumberError) {
+        return "TEST_SHUFFLE_SEED is `" + *value + "`, should be a number.";
+      });
+      if (auto* message = std::get_if<std::string>(&number)) return SettingStop{*message};
+      options.shuffle_seed = std::get<std::uint64_t>(number);
     }
   }
+  return std::nullopt;
+}
 
+// Which checks run: filters, skips, ignored ones, tests and benchmarks, listing.
+std::optional<OptionError> read_selection(const OptionMatches& given, RunOptions& options) {
   bool include_ignored = given.given("include-ignored");
-  bool quiet = given.given("quiet");
   options.exact = given.given("exact");
   options.list = given.given("list");
   options.skip = given.values("skip");
   bool bench = given.given("bench");
   options.include_benchmarks = bench;
   options.include_tests = !bench || given.given("test");
-
-  options.logfile = given.value("logfile");
 
   bool only_ignored = given.given("ignored");
   if (include_ignored && only_ignored) {
@@ -212,6 +222,13 @@ Interpretation interpret_command_line(const std::vector<std::string>& args,
                                          : IgnoredMode::skip;
 
   options.filters = given.free_arguments();
+  return std::nullopt;
+}
+
+// How the run goes and shows: capture, threads, colour, format, output of passing checks.
+std::optional<OptionError> read_output(const OptionMatches& given, bool allowed,
+                                       const Environment& environment, RunOptions& options) {
+  options.logfile = given.value("logfile");
 
   if (given.given("nocapture") || given.given("no-capture")) {
     options.no_capture = true;
@@ -220,21 +237,14 @@ Interpretation interpret_command_line(const std::vector<std::string>& args,
   }
 
   if (auto threads = given.value("test-threads")) {
-    auto parsed = parse_unsigned(*threads);
-    std::optional<NumberError> error;
-    if (auto* e = std::get_if<NumberError>(&parsed)) {
-      error = *e;
-    } else if (std::get<std::uint64_t>(parsed) > std::numeric_limits<std::size_t>::max()) {
-      error = NumberError::too_large;
-    }
-    if (error) {
-      return OptionError{"argument for --test-threads must be a number > 0 (error: " +
-                         std::string(reason_text(*error)) + ")"};
-    }
-    if (std::get<std::uint64_t>(parsed) == 0) {
+    auto number = number_or_message(
+        *threads, argument_message("argument for --test-threads must be a number > 0"),
+        std::numeric_limits<std::size_t>::max());
+    if (auto* message = std::get_if<std::string>(&number)) return OptionError{*message};
+    if (std::get<std::uint64_t>(number) == 0) {
       return OptionError{"argument for --test-threads must not be 0"};
     }
-    options.test_threads = static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
+    options.test_threads = static_cast<std::size_t>(std::get<std::uint64_t>(number));
   }
 
   if (auto color = given.value("color")) {
@@ -263,10 +273,48 @@ Interpretation interpret_command_line(const std::vector<std::string>& args,
                          *format + ")"};
     }
   } else {
-    options.format = quiet ? ReportFormat::terse : ReportFormat::pretty;
+    options.format = given.given("quiet") ? ReportFormat::terse : ReportFormat::pretty;
   }
 
   options.show_output = given.given("show-output");
+  return std::nullopt;
+}
+
+}  // namespace
+
+OptionTable runner_option_table() {
+  return kOptionTable;
+}
+
+std::string runner_help_text(std::string_view program) {
+  OptionTable shown = runner_option_table().first(kOptionTable.size() - 1);
+  std::string text =
+      format_help(shown, "Usage: " + std::string(program) + " [OPTIONS] [FILTERS...]");
+  text += "\n\n";
+  text += kClosingText;
+  return text;
+}
+
+Interpretation interpret_command_line(const std::vector<std::string>& args,
+                                      const Environment& environment) {
+  auto read = read_options(runner_option_table(), args);
+  if (auto* error = std::get_if<ReadError>(&read)) return OptionError{error->message};
+  const OptionMatches& given = std::get<OptionMatches>(read);
+
+  if (given.given("help")) return HelpRequested{runner_help_text(args.empty() ? "..." : args[0])};
+
+  // The groups are read in this order; the first one that fails decides the answer.
+  auto unstable = read_unstable(given, environment);
+  if (auto* error = std::get_if<OptionError>(&unstable)) return *error;
+  const bool allowed = std::get<bool>(unstable);
+
+  RunOptions options;
+  if (auto error = read_experimental_flags(given, allowed, environment, options)) return *error;
+  if (auto stop = read_ordering(given, allowed, environment, options)) {
+    return std::visit([](auto& reason) -> Interpretation { return reason; }, *stop);
+  }
+  if (auto error = read_selection(given, options)) return *error;
+  if (auto error = read_output(given, allowed, environment, options)) return *error;
   options.run_in_child_processes = false;
   return options;
 }

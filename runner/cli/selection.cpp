@@ -81,11 +81,6 @@ void apply_ignored_mode(const RunOptions& options, CaseDescriptor& descriptor) {
   if (options.ignored_mode != IgnoredMode::skip) descriptor.ignore = false;
 }
 
-std::vector<TestCase> benchmarks_as_checks(std::vector<TestCase> cases) {
-  for (TestCase& test_case : cases) test_case.body = test_case.body.as_check();
-  return cases;
-}
-
 std::vector<std::size_t> shuffle_order(std::uint64_t seed, const std::vector<TestCase>& checks) {
   const std::size_t n = checks.size();
   std::vector<std::size_t> order(n);
@@ -102,14 +97,6 @@ std::vector<std::size_t> shuffle_order(std::uint64_t seed, const std::vector<Tes
     std::swap(order[i], order[j]);
   }
   return order;
-}
-
-void shuffle_checks(std::uint64_t seed, std::vector<TestCase>& checks) {
-  const std::vector<std::size_t> order = shuffle_order(seed, checks);
-  std::vector<TestCase> shuffled;
-  shuffled.reserve(checks.size());
-  for (std::size_t position : order) shuffled.push_back(std::move(checks[position]));
-  checks = std::move(shuffled);
 }
 
 RUNNER_END_NAMESPACE

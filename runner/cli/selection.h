@@ -23,14 +23,8 @@ std::vector<std::size_t> selected_positions(const RunOptions& options,
 // marked ignored.
 void apply_ignored_mode(const RunOptions& options, CaseDescriptor& descriptor);
 
-// Benchmarks become checks that run their body once; everything else is unchanged.
-std::vector<TestCase> benchmarks_as_checks(std::vector<TestCase> cases);
-
-// Reorders checks from a seed: the same seed over the same names gives the same order.
-void shuffle_checks(std::uint64_t seed, std::vector<TestCase>& checks);
-
-// The order shuffle_checks would produce, as positions into `checks`: element i is the position
-// of the case that ends up at i. For callers that keep data beside each case.
+// The order of a shuffled run, as positions into `checks`: element i is the position of the
+// case that runs i-th. The same seed over the same names gives the same order.
 std::vector<std::size_t> shuffle_order(std::uint64_t seed, const std::vector<TestCase>& checks);
 
 RUNNER_END_NAMESPACE

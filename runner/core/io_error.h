@@ -35,7 +35,6 @@ class [[nodiscard]] IoResult {
  public:
   IoResult() = default;
   IoResult(IoError error) : error_(std::move(error)), failed_(true) {}  // NOLINT: implicit on purpose
-  static IoResult success() { return {}; }
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }

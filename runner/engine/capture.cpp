@@ -8,7 +8,6 @@
 #include <streambuf>
 
 #include "core/fd_output.h"
-#include "runner/print.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
@@ -96,13 +95,6 @@ void install_capturing_streams() {
     std::cerr.rdbuf(err);
     std::clog.rdbuf(err);
   });
-}
-
-void print(std::string_view text) {
-  write_captured_or(STDOUT_FILENO, text);
-}
-void eprint(std::string_view text) {
-  write_captured_or(STDERR_FILENO, text);
 }
 
 RUNNER_END_NAMESPACE

@@ -154,12 +154,13 @@ void measure_benchmark(std::size_t id, const TestCase& test_case, CompletionChan
 
 }  // namespace
 
-std::unique_ptr<CheckThread> launch_check(const RunOptions& options, bool force_ignore,
-                                          std::size_t id, const TestCase& test_case,
-                                          bool /*run_in_child_process*/,
-                                          std::shared_ptr<CompletionChannel> channel) {
+std::unique_ptr<CheckThread> launch_check(LaunchRequest request) {
   // Checks always run in this process; the child-process request is never made here.
-  if (force_ignore || test_case.descriptor.ignore) {
+  const RunOptions& options = request.options;
+  const TestCase& test_case = request.test_case;
+  const std::size_t id = request.id;
+  std::shared_ptr<CompletionChannel> channel = std::move(request.channel);
+  if (request.force_ignore || test_case.descriptor.ignore) {
     channel->send(FinishedTest{id, test_case.descriptor, TestOutcome::ignored(), std::nullopt,
                                std::string()});
     return nullptr;

@@ -23,12 +23,22 @@ class CheckThread {
   virtual void detach() = 0;
 };
 
+// What starting one check takes.
+struct LaunchRequest {
+  const RunOptions& options;
+  // The check's number in the run; its record carries it.
+  std::size_t id;
+  const TestCase& test_case;
+  // Report it as ignored without running it (the run includes no tests).
+  bool force_ignore = false;
+  bool run_in_child_process = false;
+  // Where its record is sent.
+  std::shared_ptr<CompletionChannel> channel;
+};
+
 // Starts one check: ignored checks finish at once; others run on a thread of their own named
 // after the check (or on the calling thread when the system has no thread to spare). The record
-// is sent on `channel` exactly once. Returns the thread, when one was started.
-std::unique_ptr<CheckThread> launch_check(const RunOptions& options, bool force_ignore,
-                                          std::size_t id, const TestCase& test_case,
-                                          bool run_in_child_process,
-                                          std::shared_ptr<CompletionChannel> channel);
+// is sent on the request's channel exactly once. Returns the thread, when one was started.
+std::unique_ptr<CheckThread> launch_check(LaunchRequest request);
 
 RUNNER_END_NAMESPACE

@@ -11,18 +11,16 @@
 
 RUNNER_BEGIN_NAMESPACE
 
-IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases) {
-  // The thread count is decided here, before anything is written: a bad TEST_THREADS stops the
-  // process without a partial report.
+IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& cases) {
+  // The thread count is decided once, here, before anything is written: a bad TEST_THREADS
+  // stops the process without a partial report. Everything below takes it from the options.
+  RunOptions options = given;
+  options.test_threads = thread_count(given);
   WriterSettings settings;
   settings.name_width = name_width(cases);
-  settings.colour_enabled = colour_in_use(options);
-  settings.parallel = thread_count(options) >= 2;
+  settings.parallel = *options.test_threads >= 2;
   settings.time_limits = options.time_limits;
-  // Without colour the terminal description would never be used, so it is not read.
-  ConsoleOutput console = settings.colour_enabled
-                              ? open_console_output()
-                              : ConsoleOutput(std::make_shared<StdoutSink>(), nullptr);
+  ConsoleOutput console = open_console_output(colour_in_use(options));
   std::unique_ptr<ReportWriter> writer =
       make_run_writer(options.format, std::move(console), settings);
   if (options.xml_output_file) {
@@ -30,7 +28,7 @@ IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>
     // console shows.
     IoValue<OutputFile> file = OutputFile::create(*options.xml_output_file);
     if (!file.ok()) return file.error();
-    ConsoleOutput xml_output(std::make_shared<FileSink>(std::move(file.value())), nullptr);
+    ConsoleOutput xml_output(std::make_shared<FileSink>(std::move(file.value())), nullptr, false);
     writer = std::make_unique<TeeWriter>(
         std::move(writer), make_run_writer(ReportFormat::junit, std::move(xml_output), settings));
   }

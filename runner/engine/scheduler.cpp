@@ -9,7 +9,6 @@
 
 #include "cli/selection.h"
 #include "cli/sharding.h"
-#include "engine/thread_count.h"
 #include "runner/panic.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -104,11 +103,12 @@ bool stops_run(const RunOptions& options, const TestOutcome& outcome) {
 class Scheduler {
  public:
   Scheduler(const RunOptions& options, const EventHandler& handle_event, const Launcher& launch,
-            std::chrono::milliseconds warning_time)
+            std::chrono::milliseconds warning_time, const SchedulerClock& clock)
       : options_(options),
         handle_event_(handle_event),
         launch_(launch),
         warning_time_(warning_time),
+        clock_(clock),
         child_process_(options.run_in_child_processes && !options.force_run_in_process) {}
 
   // Whatever is still running when the scheduler ends is left to run on unobserved.
@@ -119,7 +119,7 @@ class Scheduler {
     RUNNER_TRY(emit(FilteredOutEvent{cases.size() - plan.positions.size()}));
     const std::optional<std::uint64_t> seed = choose_seed(options_);
     RUNNER_TRY(emit(FilteredEvent{plan.positions.size(), seed}));
-    const std::size_t threads = thread_count(options_);
+    const std::size_t threads = options_.test_threads.value_or(1);
     if (seed) shuffle_plan(options_, cases, *seed, plan);
 
     const bool force_ignore = !options_.include_tests;
@@ -165,7 +165,7 @@ class Scheduler {
         const std::size_t id = plan.check_ids[next];
         ++next;
         const TestCase check = prepare_case(options_, plan.original(cases, id));
-        const Clock::time_point deadline = deadline_after(Clock::now(), warning_time_);
+        const Clock::time_point deadline = deadline_after(clock_.now(), warning_time_);
         RUNNER_TRY(emit(StartedEvent{check.descriptor}));
         launch(id, check, force_ignore);
         deadlines.push_back(DeadlineEntry{id, check.descriptor, deadline});
@@ -178,8 +178,8 @@ class Scheduler {
           break;
         }
         // Deadlines grow in start order, so the front one is the next to pass.
-        record = channel_->receive_until(deadlines.front().deadline);
-        const Clock::time_point now = Clock::now();
+        record = clock_.receive_until(*channel_, deadlines.front().deadline);
+        const Clock::time_point now = clock_.now();
         while (!deadlines.empty() && deadlines.front().deadline <= now) {
           DeadlineEntry entry = std::move(deadlines.front());
           deadlines.pop_front();
@@ -206,7 +206,12 @@ class Scheduler {
   }
 
   void launch(std::size_t id, const TestCase& test_case, bool force_ignore) {
-    running_.emplace(id, launch_(options_, force_ignore, id, test_case, child_process_, channel_));
+    running_.emplace(id, launch_(LaunchRequest{.options = options_,
+                                              .id = id,
+                                              .test_case = test_case,
+                                              .force_ignore = force_ignore,
+                                              .run_in_child_process = child_process_,
+                                              .channel = channel_}));
   }
 
   // Takes the record's check out of the running set and waits for its thread.
@@ -239,6 +244,7 @@ class Scheduler {
   const EventHandler& handle_event_;
   const Launcher& launch_;
   const std::chrono::milliseconds warning_time_;
+  const SchedulerClock& clock_;
   const bool child_process_;
   // Shared with every started check, so a check left running after an early stop can still
   // send its record after the scheduler is gone.
@@ -248,10 +254,19 @@ class Scheduler {
 
 }  // namespace
 
+const SchedulerClock& steady_scheduler_clock() {
+  static const SchedulerClock clock{
+      [] { return Clock::now(); },
+      [](CompletionChannel& channel, Clock::time_point deadline) {
+        return channel.receive_until(deadline);
+      }};
+  return clock;
+}
+
 IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
                   const EventHandler& handle_event, const Launcher& launch,
-                  std::chrono::milliseconds warning_time) {
-  Scheduler scheduler(options, handle_event, launch, warning_time);
+                  std::chrono::milliseconds warning_time, const SchedulerClock& clock) {
+  Scheduler scheduler(options, handle_event, launch, warning_time, clock);
   return scheduler.run(cases);
 }
 

@@ -12,13 +12,9 @@ IoResult StdoutSink::write(std::string_view bytes) { return write_all(STDOUT_FIL
 // Nothing is buffered on our side: every write has already reached the descriptor.
 IoResult StdoutSink::flush() { return {}; }
 
-IoResult MemorySink::write(std::string_view bytes) {
-  bytes_.append(bytes);
-  return {};
-}
-
-ConsoleOutput::ConsoleOutput(std::shared_ptr<ByteSink> sink, std::unique_ptr<Terminal> terminal)
-    : sink_(std::move(sink)), terminal_(std::move(terminal)) {}
+ConsoleOutput::ConsoleOutput(std::shared_ptr<ByteSink> sink, std::unique_ptr<Terminal> terminal,
+                             bool colour_in_use)
+    : sink_(std::move(sink)), terminal_(std::move(terminal)), colour_in_use_(colour_in_use) {}
 
 IoResult ConsoleOutput::write(std::string_view bytes) { return sink_->write(bytes); }
 
@@ -39,9 +35,8 @@ IoValue<bool> ConsoleOutput::reset_attributes() {
   return terminal_->reset_attributes(*sink_);
 }
 
-IoResult ConsoleOutput::write_coloured(std::string_view word, unsigned colour,
-                                       bool colour_in_use) {
-  if (colour_in_use && terminal_) {
+IoResult ConsoleOutput::write_coloured(std::string_view word, unsigned colour) {
+  if (colour_in_use_ && terminal_) {
     RUNNER_TRY(set_foreground(colour));
     RUNNER_TRY(sink_->write(word));
     RUNNER_TRY(reset_attributes());
@@ -50,8 +45,9 @@ IoResult ConsoleOutput::write_coloured(std::string_view word, unsigned colour,
   return write_flushed(word);
 }
 
-ConsoleOutput open_console_output() {
-  return ConsoleOutput(std::make_shared<StdoutSink>(), open_colour_terminal());
+ConsoleOutput open_console_output(bool colour_in_use) {
+  return ConsoleOutput(std::make_shared<StdoutSink>(),
+                       colour_in_use ? open_colour_terminal() : nullptr, colour_in_use);
 }
 
 bool colour_in_use(const RunOptions& options) {

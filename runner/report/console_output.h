@@ -26,45 +26,35 @@ class StdoutSink final : public ByteSink {
   IoResult flush() override;
 };
 
-// Collects bytes in memory (tests, and writers that need the whole text first).
-class MemorySink final : public ByteSink {
- public:
-  IoResult write(std::string_view bytes) override;
-  IoResult flush() override { return {}; }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
 // Colour numbers of the standard palette used by the reports.
 enum Colour : unsigned { red = 1, green = 2, yellow = 3, cyan = 6 };
 
-// The console output of a run or listing: plain, or with a terminal that can emit colours.
+// The console output of a run or listing: plain, or with a terminal that can emit colours, and
+// whether the report uses colour at all.
 class ConsoleOutput {
  public:
-  ConsoleOutput(std::shared_ptr<ByteSink> sink, std::unique_ptr<Terminal> terminal);
+  ConsoleOutput(std::shared_ptr<ByteSink> sink, std::unique_ptr<Terminal> terminal,
+                bool colour_in_use);
 
   IoResult write(std::string_view bytes);
   IoResult flush();
   // Write then flush: how every piece of plain text of the console reports is written.
   IoResult write_flushed(std::string_view bytes);
-  bool is_terminal() const { return terminal_ != nullptr; }
   IoValue<bool> set_foreground(unsigned colour);
   IoValue<bool> reset_attributes();
 
-  // A coloured word: in colour only when `colour_in_use` and this output is a terminal.
-  IoResult write_coloured(std::string_view word, unsigned colour, bool colour_in_use);
-
-  ByteSink& sink() { return *sink_; }
+  // A coloured word: in colour only when colour is in use and this output is a terminal.
+  IoResult write_coloured(std::string_view word, unsigned colour);
 
  private:
   std::shared_ptr<ByteSink> sink_;
   std::unique_ptr<Terminal> terminal_;
+  bool colour_in_use_;
 };
 
-// The terminal form when a description of TERM can be opened, otherwise the plain form.
-ConsoleOutput open_console_output();
+// Standard output. With colour in use, in the terminal form when a description of TERM can be
+// opened; the description is not read otherwise.
+ConsoleOutput open_console_output(bool colour_in_use);
 
 // always: yes; never: no; automatic: capture on and standard output is a terminal.
 bool colour_in_use(const RunOptions& options);

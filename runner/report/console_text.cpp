@@ -91,12 +91,12 @@ IoResult write_section(ConsoleOutput& output, std::string_view heading,
   return {};
 }
 
-IoResult write_summary(ConsoleOutput& output, const RunTally& tally, bool colour_enabled) {
+IoResult write_summary(ConsoleOutput& output, const RunTally& tally) {
   RUNNER_TRY(output.write_flushed("\ntest result: "));
   if (tally.failed == 0) {
-    RUNNER_TRY(output.write_coloured("ok", Colour::green, colour_enabled));
+    RUNNER_TRY(output.write_coloured("ok", Colour::green));
   } else {
-    RUNNER_TRY(output.write_coloured("FAILED", Colour::red, colour_enabled));
+    RUNNER_TRY(output.write_coloured("FAILED", Colour::red));
   }
   RUNNER_TRY(output.write_flushed(summary_counts(tally)));
   if (tally.run_time) {

@@ -41,6 +41,6 @@ IoResult write_section(ConsoleOutput& output, std::string_view heading,
                        const std::vector<TallyEntry>& entries);
 
 // "\ntest result: ok. ...; finished in 0.01s\n\n", with the verdict word coloured.
-IoResult write_summary(ConsoleOutput& output, const RunTally& tally, bool colour_enabled);
+IoResult write_summary(ConsoleOutput& output, const RunTally& tally);
 
 RUNNER_END_NAMESPACE

@@ -78,14 +78,6 @@ IoResult JunitWriter::on_run_start(std::size_t /*count*/,
                        plain_attribute("encoding", "UTF-8") + "?>");
 }
 
-IoResult JunitWriter::on_test_start(const CaseDescriptor& /*descriptor*/) {
-  return {};
-}
-
-IoResult JunitWriter::on_timeout(const CaseDescriptor& /*descriptor*/) {
-  return {};
-}
-
 IoResult JunitWriter::on_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
                                 const std::optional<Duration>& exec_time,
                                 std::string_view captured_output, const RunTally& /*tally*/) {

@@ -24,8 +24,6 @@ class JunitWriter final : public ReportWriter {
                               std::string_view kind_text) override;
   IoResult on_discovery_finish(const ListingCounts& counts) override;
   IoResult on_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
-  IoResult on_test_start(const CaseDescriptor& descriptor) override;
-  IoResult on_timeout(const CaseDescriptor& descriptor) override;
   IoResult on_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
                      const std::optional<Duration>& exec_time, std::string_view captured_output,
                      const RunTally& tally) override;

@@ -16,17 +16,11 @@ std::string count_text(std::size_t count, std::string_view word) {
 }  // namespace
 
 PrettyWriter::PrettyWriter(ConsoleOutput output, std::size_t name_width,
-                           std::optional<TimeLimits> time_limits, bool colour_enabled,
-                           bool parallel)
+                           std::optional<TimeLimits> time_limits, bool parallel)
     : output_(std::move(output)),
       name_width_(name_width),
       time_limits_(std::move(time_limits)),
-      colour_enabled_(colour_enabled),
       parallel_(parallel) {}
-
-IoResult PrettyWriter::on_discovery_start() {
-  return {};
-}
 
 IoResult PrettyWriter::on_test_discovered(const CaseDescriptor& descriptor,
                                           std::string_view kind_text) {
@@ -66,19 +60,19 @@ IoResult PrettyWriter::write_outcome_word(const CaseDescriptor& descriptor,
                                           const TestOutcome& outcome) {
   switch (outcome.kind) {
     case TestOutcome::Kind::passed:
-      return output_.write_coloured("ok", Colour::green, colour_enabled_);
+      return output_.write_coloured("ok", Colour::green);
     case TestOutcome::Kind::failed:
     case TestOutcome::Kind::failed_with_message:
-      return output_.write_coloured("FAILED", Colour::red, colour_enabled_);
+      return output_.write_coloured("FAILED", Colour::red);
     case TestOutcome::Kind::time_limit_exceeded:
-      return output_.write_coloured("FAILED (time limit exceeded)", Colour::red, colour_enabled_);
+      return output_.write_coloured("FAILED (time limit exceeded)", Colour::red);
     case TestOutcome::Kind::ignored: {
       std::string word = "ignored";
       if (descriptor.ignore_message) word += ", " + std::string(*descriptor.ignore_message);
-      return output_.write_coloured(word, Colour::yellow, colour_enabled_);
+      return output_.write_coloured(word, Colour::yellow);
     }
     case TestOutcome::Kind::measured:
-      RUNNER_TRY(output_.write_coloured("bench", Colour::cyan, colour_enabled_));
+      RUNNER_TRY(output_.write_coloured("bench", Colour::cyan));
       return output_.write_flushed(": " + measurement_summary(outcome.bench));
   }
   return {};
@@ -87,10 +81,10 @@ IoResult PrettyWriter::write_outcome_word(const CaseDescriptor& descriptor,
 IoResult PrettyWriter::write_exec_time(const CaseDescriptor& descriptor, Duration exec_time) {
   const std::string text = " <" + format_check_time(exec_time) + ">";
   if (is_critical(*time_limits_, descriptor.kind, exec_time)) {
-    return output_.write_coloured(text, Colour::red, colour_enabled_);
+    return output_.write_coloured(text, Colour::red);
   }
   if (is_warn(*time_limits_, descriptor.kind, exec_time)) {
-    return output_.write_coloured(text, Colour::yellow, colour_enabled_);
+    return output_.write_coloured(text, Colour::yellow);
   }
   return output_.write_flushed(text);
 }
@@ -103,7 +97,7 @@ IoValue<bool> PrettyWriter::on_run_finish(const RunTally& tally) {
       RUNNER_TRY(write_section(output_, "failures (time limit exceeded)", tally.time_failures));
     }
   }
-  RUNNER_TRY(write_summary(output_, tally, colour_enabled_));
+  RUNNER_TRY(write_summary(output_, tally));
   return tally.failed == 0;
 }
 

@@ -14,9 +14,8 @@ RUNNER_BEGIN_NAMESPACE
 class PrettyWriter final : public ReportWriter {
  public:
   PrettyWriter(ConsoleOutput output, std::size_t name_width, std::optional<TimeLimits> time_limits,
-               bool colour_enabled, bool parallel);
+               bool parallel);
 
-  IoResult on_discovery_start() override;
   IoResult on_test_discovered(const CaseDescriptor& descriptor,
                               std::string_view kind_text) override;
   IoResult on_discovery_finish(const ListingCounts& counts) override;
@@ -36,7 +35,6 @@ class PrettyWriter final : public ReportWriter {
   ConsoleOutput output_;
   std::size_t name_width_;
   std::optional<TimeLimits> time_limits_;
-  bool colour_enabled_;
   bool parallel_;
 };
 

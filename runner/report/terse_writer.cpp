@@ -6,16 +6,10 @@
 
 RUNNER_BEGIN_NAMESPACE
 
-TerseWriter::TerseWriter(ConsoleOutput output, std::size_t name_width, bool colour_enabled,
-                         bool parallel)
+TerseWriter::TerseWriter(ConsoleOutput output, std::size_t name_width, bool parallel)
     : output_(std::move(output)),
       name_width_(name_width),
-      colour_enabled_(colour_enabled),
       parallel_(parallel) {}
-
-IoResult TerseWriter::on_discovery_start() {
-  return {};
-}
 
 IoResult TerseWriter::on_test_discovered(const CaseDescriptor& descriptor,
                                          std::string_view kind_text) {
@@ -23,10 +17,6 @@ IoResult TerseWriter::on_test_discovered(const CaseDescriptor& descriptor,
 }
 
 // The terse listing ends with its last case line.
-IoResult TerseWriter::on_discovery_finish(const ListingCounts& /*counts*/) {
-  return {};
-}
-
 IoResult TerseWriter::on_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
   total_checks_ = count;
   return output_.write_flushed(run_start_line(count, shuffle_seed));
@@ -56,14 +46,14 @@ IoResult TerseWriter::on_result(const CaseDescriptor& descriptor, const TestOutc
       return write_failure_line(descriptor);
     case TestOutcome::Kind::measured:
       if (parallel_) RUNNER_TRY(output_.write_flushed(test_name_text(descriptor, name_width_)));
-      RUNNER_TRY(output_.write_coloured("bench", Colour::cyan, colour_enabled_));
+      RUNNER_TRY(output_.write_coloured("bench", Colour::cyan));
       return output_.write_flushed(": " + measurement_summary(outcome.bench) + "\n");
   }
   return {};
 }
 
 IoResult TerseWriter::write_short_result(std::string_view character, unsigned colour) {
-  RUNNER_TRY(output_.write_coloured(character, colour, colour_enabled_));
+  RUNNER_TRY(output_.write_coloured(character, colour));
   ++results_written_;
   ++column_;
   if (column_ % line_constant == line_constant - 1) return write_progress();
@@ -75,7 +65,7 @@ IoResult TerseWriter::write_failure_line(const CaseDescriptor& descriptor) {
   if (column_ != 0) RUNNER_TRY(write_progress());
   ++results_written_;
   RUNNER_TRY(output_.write_flushed(std::string(descriptor.name) + " --- "));
-  RUNNER_TRY(output_.write_coloured("FAILED", Colour::red, colour_enabled_));
+  RUNNER_TRY(output_.write_coloured("FAILED", Colour::red));
   return output_.write_flushed("\n");
 }
 
@@ -90,7 +80,7 @@ IoValue<bool> TerseWriter::on_run_finish(const RunTally& tally) {
   if (tally.show_output) RUNNER_TRY(write_section(output_, "successes", tally.successes));
   // Unlike the default report: written whenever something failed, and no time-limit section.
   if (tally.failed != 0) RUNNER_TRY(write_section(output_, "failures", tally.failures));
-  RUNNER_TRY(write_summary(output_, tally, colour_enabled_));
+  RUNNER_TRY(write_summary(output_, tally));
   if (total_checks_ == 1 && tally.ignores.size() == 1) {
     const CaseDescriptor& ignored = tally.ignores.front().descriptor;
     if (ignored.ignore_message) {

@@ -15,12 +15,10 @@ class TerseWriter final : public ReportWriter {
   // Characters on a line before its progress text is one less than this.
   static constexpr std::size_t line_constant = 88;
 
-  TerseWriter(ConsoleOutput output, std::size_t name_width, bool colour_enabled, bool parallel);
+  TerseWriter(ConsoleOutput output, std::size_t name_width, bool parallel);
 
-  IoResult on_discovery_start() override;
   IoResult on_test_discovered(const CaseDescriptor& descriptor,
                               std::string_view kind_text) override;
-  IoResult on_discovery_finish(const ListingCounts& counts) override;
   IoResult on_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
   IoResult on_test_start(const CaseDescriptor& descriptor) override;
   IoResult on_timeout(const CaseDescriptor& descriptor) override;
@@ -37,7 +35,6 @@ class TerseWriter final : public ReportWriter {
 
   ConsoleOutput output_;
   std::size_t name_width_;
-  bool colour_enabled_;
   bool parallel_;
   std::size_t results_written_ = 0;
   std::size_t column_ = 0;

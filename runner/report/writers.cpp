@@ -12,11 +12,10 @@ std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, ConsoleOutput
   switch (format) {
     case ReportFormat::pretty:
       return std::make_unique<PrettyWriter>(std::move(output), settings.name_width,
-                                            settings.time_limits, settings.colour_enabled,
-                                            settings.parallel);
+                                            settings.time_limits, settings.parallel);
     case ReportFormat::terse:
       return std::make_unique<TerseWriter>(std::move(output), settings.name_width,
-                                           settings.colour_enabled, settings.parallel);
+                                           settings.parallel);
     case ReportFormat::json:
       return std::make_unique<JsonWriter>(std::move(output));
     case ReportFormat::junit:
@@ -26,17 +25,18 @@ std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, ConsoleOutput
 }
 
 std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, ConsoleOutput output) {
-  // Listings are never coloured, never parallel and never padded.
+  // Listings are never parallel and never padded, and the caller gives them an output without
+  // colour.
   switch (format) {
     case ReportFormat::terse:
-      return std::make_unique<TerseWriter>(std::move(output), 0, false, false);
+      return std::make_unique<TerseWriter>(std::move(output), 0, false);
     case ReportFormat::json:
       return std::make_unique<JsonWriter>(std::move(output));
     case ReportFormat::pretty:
     case ReportFormat::junit:
       break;
   }
-  return std::make_unique<PrettyWriter>(std::move(output), 0, std::nullopt, false, false);
+  return std::make_unique<PrettyWriter>(std::move(output), 0, std::nullopt, false);
 }
 
 RUNNER_END_NAMESPACE

@@ -15,12 +15,11 @@ RUNNER_BEGIN_NAMESPACE
 // What the run driver decides before building a console writer.
 struct WriterSettings {
   std::size_t name_width = 0;
-  bool colour_enabled = false;
   bool parallel = false;
   std::optional<TimeLimits> time_limits;  // pretty only: times are shown when present
 };
 
-// The writer of a run's format.
+// The writer of a run's format; colour is the output's business.
 std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, ConsoleOutput output,
                                               const WriterSettings& settings);
 

@@ -2,7 +2,6 @@
 // that the process neither runs further checks nor waits for the ones still running.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "support/golden.h"
 #include "support/process.h"
@@ -40,11 +39,9 @@ TEST(FailFast, OneThreadStopsAfterTheFirstFailureAndCountsOnlyWhatWasReported) {
 }
 
 TEST(FailFast, TwoThreadsLeaveTheRunningCheckUnreportedAndDoNotWaitForIt) {
-  // a_slow_sleeper runs for 30 s and is surely running when b_fails fails.
-  const auto start = std::chrono::steady_clock::now();
+  // a_slow_sleeper runs for 30 s and is surely running when b_fails fails. Had the process waited
+  // for it, its uncaptured "a_slow_sleeper finished" would be on stdout.
   auto r = run_fail_fast("2", "ab_passes");
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(15)) << "the process waited for the sleeping check";
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(r.err, "");

@@ -8,8 +8,13 @@ namespace test_support {
 // time="0.001") with fixed placeholders so that reports can be compared byte for byte.
 std::string mask_times(const std::string& text);
 
+// A unified diff (3 lines of context) that turns `expected` into `actual`, with headers naming
+// them; empty when they are equal. A last line without a newline is marked as such.
+std::string unified_diff(const std::string& expected, const std::string& actual,
+                         const std::string& expected_name, const std::string& actual_name);
+
 // Compares `actual` with tests/golden/<name>; with UPDATE_GOLDEN=1 in the environment the file
-// is rewritten instead. Returns an empty string on a match, else a description of the difference.
+// is rewritten instead. Returns an empty string on a match, else a unified diff.
 std::string compare_golden(const std::string& name, const std::string& actual);
 
 }  // namespace test_support

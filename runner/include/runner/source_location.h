@@ -3,9 +3,9 @@
 #include <cstdint>
 #if !defined(__clang__)
 #include <source_location>
+#endif
 
 #include "runner/version.h"
-#endif
 
 RUNNER_BEGIN_NAMESPACE
 

@@ -144,7 +144,7 @@ TEST(SelectCases, IgnoredModesAndExpectedPanics) {
   }
 }
 
-TEST(BenchmarksAsChecks, ConvertsOnlyBenchmarkBodies) {
+TEST(TestBodyAsCheck, ConvertsOnlyBenchmarkBodies) {
   auto bench = [](Bencher&) { return CheckResult::success(); };
   std::vector<TestCase> cases{
       make_case("check"),
@@ -153,7 +153,8 @@ TEST(BenchmarksAsChecks, ConvertsOnlyBenchmarkBodies) {
       make_dynamic_case("dynamic_check",
                         TestBody::dynamic_check([] { return CheckResult::success(); })),
   };
-  std::vector<TestCase> converted = benchmarks_as_checks(cases);
+  std::vector<TestCase> converted = cases;
+  for (TestCase& test_case : converted) test_case.body = test_case.body.as_check();
   ASSERT_EQ(names_of(converted), names_of(cases));
   const TestBody::Kind expected[] = {
       TestBody::Kind::static_check, TestBody::Kind::converted_static_bench,
@@ -205,8 +206,11 @@ std::vector<std::string> shuffled(std::uint64_t seed, std::vector<const char*> n
     attributes.alignment = alignment;
     cases.push_back(make_case(name, attributes));
   }
-  shuffle_checks(seed, cases);
-  return names_of(cases);
+  std::vector<std::string> order;
+  for (std::size_t position : shuffle_order(seed, cases)) {
+    order.emplace_back(cases[position].descriptor.name);
+  }
+  return order;
 }
 
 TEST(ShuffleChecks, WorkedOrders) {

@@ -28,7 +28,11 @@ inline CheckRun run_check(const TestCase& test_case, const RunOptions& options =
   install_process_hooks();
   auto channel = std::make_shared<CompletionChannel>();
   std::unique_ptr<CheckThread> thread =
-      launch_check(options, force_ignore, 7, test_case, false, channel);
+      launch_check({.options = options,
+                    .id = 7,
+                    .test_case = test_case,
+                    .force_ignore = force_ignore,
+                    .channel = channel});
   CheckRun run{channel->receive()};
   run.thread_started = thread != nullptr;
   if (thread) run.thread_panicked = thread->join();

@@ -1,8 +1,10 @@
 #pragma once
 
-// A stand-in for the real check launcher: each check follows a small script (how long it runs,
-// what it reports, whether its thread ends by a panic) so the scheduler can be driven exactly.
+// A stand-in for the real check launcher: each check follows a small script (when it may end,
+// what it reports, whether its thread ends by a panic) so the scheduler can be driven exactly,
+// and a clock the test moves by hand.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -20,7 +22,6 @@ namespace runner::testing {
 
 struct Script {
   TestOutcome outcome = TestOutcome::passed();
-  std::chrono::milliseconds run_time{0};
   // When valid, the check runs until this is made ready (at most a few seconds).
   std::shared_future<void> release;
   bool panics_after_sending = false;
@@ -45,9 +46,9 @@ class FakeLauncher {
   std::vector<LaunchCall> calls;          // main thread only
 
   Launcher launcher() {
-    return [this](const RunOptions&, bool force_ignore, std::size_t id, const TestCase& test_case,
-                  bool child, std::shared_ptr<CompletionChannel> channel) {
-      return launch(force_ignore, id, test_case, child, std::move(channel));
+    return [this](LaunchRequest request) {
+      return launch(request.force_ignore, request.id, request.test_case,
+                    request.run_in_child_process, std::move(request.channel));
     };
   }
 
@@ -57,11 +58,19 @@ class FakeLauncher {
     live_->ended.wait(guard, [&] { return live_->running == 0; });
   }
 
+  // How many held checks gave up waiting for their release: a scheduler that waits for a check
+  // the test releases only afterwards gets there this way instead of hanging.
+  int releases_missed() {
+    std::lock_guard<std::mutex> guard(live_->lock);
+    return live_->releases_missed;
+  }
+
  private:
   struct Live {
     std::mutex lock;
     std::condition_variable ended;
     int running = 0;
+    int releases_missed = 0;
   };
 
   class FakeThread final : public CheckThread {
@@ -98,11 +107,12 @@ class FakeLauncher {
     }
     std::thread thread(
         [script, record = std::move(record), channel = std::move(channel), live = live_]() mutable {
-          if (script.release.valid()) script.release.wait_for(std::chrono::seconds(5));
-          std::this_thread::sleep_for(script.run_time);
+          bool missed = script.release.valid() &&
+                        script.release.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
           channel->send(std::move(record));
           channel.reset();
           std::lock_guard<std::mutex> guard(live->lock);
+          if (missed) ++live->releases_missed;
           --live->running;
           live->ended.notify_all();
         });
@@ -110,6 +120,42 @@ class FakeLauncher {
   }
 
   std::shared_ptr<Live> live_;
+};
+
+// A scheduler clock moved by hand, from the scheduler's thread (its event handler included).
+// A wait hands over a record the test announced with expect_record (waiting for it as long as
+// it takes), else a record already sent; with neither, time jumps to the deadline.
+class ManualClock {
+ public:
+  using time_point = SchedulerClock::time_point;
+
+  ManualClock()
+      : clock_{[this] { return now_; },
+               [this](CompletionChannel& channel, time_point deadline) {
+                 return receive_until(channel, deadline);
+               }} {}
+  ManualClock(const ManualClock&) = delete;
+  ManualClock& operator=(const ManualClock&) = delete;
+
+  const SchedulerClock& clock() const { return clock_; }
+  time_point now() const { return now_; }
+  void advance(std::chrono::milliseconds by) { now_ += by; }
+  void expect_record() { ++expected_; }
+
+ private:
+  std::optional<FinishedTest> receive_until(CompletionChannel& channel, time_point deadline) {
+    if (expected_ > 0) {
+      --expected_;
+      return channel.receive();
+    }
+    if (auto sent = channel.receive_until(std::chrono::steady_clock::now())) return sent;
+    now_ = std::max(now_, deadline);
+    return std::nullopt;
+  }
+
+  time_point now_{};
+  int expected_ = 0;
+  SchedulerClock clock_;
 };
 
 inline std::string outcome_name(const TestOutcome& outcome) {

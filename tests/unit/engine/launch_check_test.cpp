@@ -231,8 +231,9 @@ TEST(LaunchCheck, ConcurrentChecksKeepTheirOutputApart) {
   };
   TestCase left = dynamic_case("left", printer("L"));
   TestCase right = dynamic_case("right", printer("R"));
-  auto first = launch_check(RunOptions{}, false, 1, left, false, channel);
-  auto second = launch_check(RunOptions{}, false, 2, right, false, channel);
+  const RunOptions options;
+  auto first = launch_check({.options = options, .id = 1, .test_case = left, .channel = channel});
+  auto second = launch_check({.options = options, .id = 2, .test_case = right, .channel = channel});
   FinishedTest a = channel->receive();
   FinishedTest b = channel->receive();
   first->join();

@@ -20,19 +20,21 @@ using namespace std::chrono_literals;
 using testing::check_named;
 using testing::describe;
 using testing::FakeLauncher;
+using testing::ManualClock;
 using testing::Script;
 
 // Runs the scheduler over `cases`, recording every event as a line.
 struct Recorder {
   std::vector<std::string> lines;
   std::vector<RunEvent> events;
-  std::vector<std::chrono::steady_clock::time_point> times;
+  std::vector<SchedulerClock::time_point> times;
+  std::function<SchedulerClock::time_point()> time = [] { return std::chrono::steady_clock::now(); };
   std::function<IoResult(const RunEvent&)> react = [](const RunEvent&) { return IoResult(); };
 
   EventHandler handler() {
     return [this](RunEvent event) {
       lines.push_back(describe(event));
-      times.push_back(std::chrono::steady_clock::now());
+      times.push_back(time());
       events.push_back(event);
       return react(events.back());
     };
@@ -50,12 +52,30 @@ bool is_finished(const RunEvent& event, const char* name) {
   return finished != nullptr && finished->record.descriptor.name == name;
 }
 
+bool is_started(const RunEvent& event, const char* name) {
+  const auto* started = std::get_if<StartedEvent>(&event);
+  return started != nullptr && started->descriptor.name == name;
+}
+
+bool is_timed_out(const RunEvent& event, const char* name) {
+  const auto* timed_out = std::get_if<TimedOutEvent>(&event);
+  return timed_out != nullptr && timed_out->descriptor.name == name;
+}
+
 TEST(Schedule, OneThreadRunsChecksInOrderWithoutWarnings) {
   FakeLauncher fake;
-  fake.scripts["a"] = Script{.outcome = TestOutcome::failed(), .run_time = 120ms};
+  fake.scripts["a"] = Script{.outcome = TestOutcome::failed()};
+  ManualClock manual;
   Recorder recorder;
+  // a runs well past the warning time.
+  recorder.react = [&](const RunEvent& event) {
+    if (is_started(event, "a")) manual.advance(120ms);
+    return IoResult();
+  };
   std::vector<TestCase> cases{check_named("a"), check_named("b")};
-  ASSERT_TRUE(schedule(with_threads(1), cases, recorder.handler(), fake.launcher(), 50ms).ok());
+  ASSERT_TRUE(schedule(with_threads(1), cases, recorder.handler(), fake.launcher(), 50ms,
+                       manual.clock())
+                  .ok());
   EXPECT_EQ(recorder.lines,
             (std::vector<std::string>{"filtered_out 0", "filtered 2", "started a",
                                       "finished a failed", "started b", "finished b passed"}));
@@ -136,54 +156,87 @@ TEST(Schedule, NothingSelectedReportsOnlyTheCounts) {
 }
 
 TEST(Schedule, EachLongCheckGetsOneWarningAtItsOwnDeadline) {
+  // a finishes 30 ms in, so c starts 30 ms after b; b and c run until both were warned, and c
+  // is let go only after b is reported.
   constexpr auto warning = 100ms;
   FakeLauncher fake;
-  fake.scripts["a"] = Script{.run_time = 30ms};
-  fake.scripts["b"] = Script{.run_time = 450ms};
-  fake.scripts["c"] = Script{.run_time = 450ms};
+  std::promise<void> release_a;
+  std::promise<void> release_b;
+  std::promise<void> release_c;
+  fake.scripts["a"] = Script{.release = release_a.get_future().share()};
+  fake.scripts["b"] = Script{.release = release_b.get_future().share()};
+  fake.scripts["c"] = Script{.release = release_c.get_future().share()};
+  ManualClock manual;
   Recorder recorder;
+  recorder.time = [&] { return manual.now(); };
+  recorder.react = [&](const RunEvent& event) {
+    if (is_started(event, "b")) {
+      release_a.set_value();
+      manual.expect_record();
+    }
+    if (is_finished(event, "a")) manual.advance(30ms);
+    if (is_timed_out(event, "c")) release_b.set_value();
+    if (is_finished(event, "b")) release_c.set_value();
+    return IoResult();
+  };
   std::vector<TestCase> cases{check_named("a"), check_named("b"), check_named("c")};
-  ASSERT_TRUE(schedule(with_threads(2), cases, recorder.handler(), fake.launcher(), warning).ok());
+  ASSERT_TRUE(schedule(with_threads(2), cases, recorder.handler(), fake.launcher(), warning,
+                       manual.clock())
+                  .ok());
   EXPECT_EQ(recorder.lines,
             (std::vector<std::string>{"filtered_out 0", "filtered 3", "started a", "started b",
                                       "finished a passed", "started c", "timed_out b",
                                       "timed_out c", "finished b passed", "finished c passed"}));
-  // Each warning comes no earlier than the warning time after that check's own start.
+  // Each warning comes exactly the warning time after that check's own start.
   auto at = [&](const std::string& line) {
     for (std::size_t i = 0; i < recorder.lines.size(); ++i) {
       if (recorder.lines[i] == line) return recorder.times[i];
     }
     ADD_FAILURE() << "no " << line;
-    return std::chrono::steady_clock::time_point{};
+    return SchedulerClock::time_point{};
   };
-  EXPECT_GE(at("timed_out b") - at("started b"), warning);
-  EXPECT_GE(at("timed_out c") - at("started c"), warning);
+  EXPECT_EQ(at("started c") - at("started b"), 30ms);
+  EXPECT_EQ(at("timed_out b") - at("started b"), warning);
+  EXPECT_EQ(at("timed_out c") - at("started c"), warning);
 }
 
 TEST(Schedule, WarningFoundWithARecordComesFirst) {
   // The handler is slow on the start event, so when the scheduler next looks, the record has
   // arrived and the deadline has passed in the same wake-up.
   FakeLauncher fake;
+  ManualClock manual;
   Recorder recorder;
-  recorder.react = [](const RunEvent& event) {
-    if (std::holds_alternative<StartedEvent>(event)) std::this_thread::sleep_for(120ms);
+  recorder.react = [&](const RunEvent& event) {
+    if (is_started(event, "a")) {
+      manual.advance(120ms);
+      manual.expect_record();
+    }
     return IoResult();
   };
-  ASSERT_TRUE(
-      schedule(with_threads(2), {check_named("a")}, recorder.handler(), fake.launcher(), 50ms)
-          .ok());
+  ASSERT_TRUE(schedule(with_threads(2), {check_named("a")}, recorder.handler(), fake.launcher(),
+                       50ms, manual.clock())
+                  .ok());
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"filtered_out 0", "filtered 1", "started a",
                                                       "timed_out a", "finished a passed"}));
 }
 
 TEST(Schedule, IgnoredCheckInParallelIsNeverWarned) {
+  // slow runs until it was warned; the ignored check's record is there at once.
   FakeLauncher fake;
-  fake.scripts["slow"] = Script{.run_time = 200ms};
+  std::promise<void> release_slow;
+  fake.scripts["slow"] = Script{.release = release_slow.get_future().share()};
   CaseDescriptor ignored;
   ignored.ignore = true;
+  ManualClock manual;
   Recorder recorder;
+  recorder.react = [&](const RunEvent& event) {
+    if (is_timed_out(event, "slow")) release_slow.set_value();
+    return IoResult();
+  };
   std::vector<TestCase> cases{check_named("skipped", ignored), check_named("slow")};
-  ASSERT_TRUE(schedule(with_threads(2), cases, recorder.handler(), fake.launcher(), 50ms).ok());
+  ASSERT_TRUE(schedule(with_threads(2), cases, recorder.handler(), fake.launcher(), 50ms,
+                       manual.clock())
+                  .ok());
   EXPECT_EQ(recorder.lines,
             (std::vector<std::string>{"filtered_out 0", "filtered 2", "started skipped",
                                       "started slow", "finished skipped ignored", "timed_out slow",
@@ -226,14 +279,13 @@ TEST(Schedule, FailFastInParallelLeavesRunningChecksBehind) {
   RunOptions options = with_threads(2);
   options.fail_fast = true;
   std::vector<TestCase> cases{check_named("a"), check_named("b"), check_named("c")};
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(schedule(options, cases, recorder.handler(), fake.launcher(), 60s).ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "waited for the running check";
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"filtered_out 0", "filtered 3", "started a",
                                                       "started b", "finished b failed"}));
   // The abandoned check can still deliver its record after the scheduler returned.
   release_a.set_value();
   fake.wait_for_threads();
+  EXPECT_EQ(fake.releases_missed(), 0) << "the scheduler waited for the running check";
 }
 
 TEST(Schedule, HandlerErrorEndsTheRunAtOnce) {
@@ -251,10 +303,8 @@ TEST(Schedule, HandlerErrorEndsTheRunAtOnce) {
       return IoResult();
     };
     std::vector<TestCase> cases{check_named("a"), check_named("b"), check_named("c")};
-    const auto start = std::chrono::steady_clock::now();
     IoResult result =
         schedule(with_threads(threads), cases, recorder.handler(), fake.launcher(), 60s);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message(), "gone");
     const std::vector<std::string> expected =
@@ -266,6 +316,7 @@ TEST(Schedule, HandlerErrorEndsTheRunAtOnce) {
     EXPECT_EQ(fake.calls.size(), threads == 1 ? 1u : 2u);
     if (threads == 2) release_a.set_value();
     fake.wait_for_threads();
+    EXPECT_EQ(fake.releases_missed(), 0) << "the scheduler waited for the running check";
   }
 }
 

@@ -27,7 +27,7 @@ TEST(PrettyWriter, RunStartLine) {
   };
   for (const Case& c : cases) {
     Capture out;
-    PrettyWriter writer(out.plain(), 0, std::nullopt, false, false);
+    PrettyWriter writer(out.plain(), 0, std::nullopt, false);
     ASSERT_TRUE(writer.on_run_start(c.count, c.seed).ok());
     EXPECT_EQ(out.text(), c.expected);
   }
@@ -70,7 +70,7 @@ TEST(PrettyWriter, TestNameTextWithModesAndPadding) {
   };
   for (const Case& c : cases) {
     Capture out;
-    PrettyWriter writer(out.plain(), 9, std::nullopt, false, false);
+    PrettyWriter writer(out.plain(), 9, std::nullopt, false);
     ASSERT_TRUE(writer.on_test_start(c.descriptor).ok());
     EXPECT_EQ(out.text(), c.expected);
   }
@@ -80,7 +80,7 @@ TEST(PrettyWriter, NameGoesWithTheStartOnOneThreadAndWithTheResultInParallel) {
   const CaseDescriptor d = check("a");
   for (bool parallel : {false, true}) {
     Capture out;
-    PrettyWriter writer(out.plain(), 0, std::nullopt, false, parallel);
+    PrettyWriter writer(out.plain(), 0, std::nullopt, parallel);
     ASSERT_TRUE(writer.on_test_start(d).ok());
     EXPECT_EQ(out.text(), parallel ? "" : "test a ... ");
     ASSERT_TRUE(writer.on_result(d, TestOutcome::passed(), std::nullopt, "", kEmptyTally).ok());
@@ -111,14 +111,14 @@ TEST(PrettyWriter, OutcomeWordsAndTheirColours) {
   for (const Case& c : cases) {
     {
       Capture out;
-      PrettyWriter writer(out.terminal(), 0, std::nullopt, true, false);
+      PrettyWriter writer(out.terminal(), 0, std::nullopt, false);
       ASSERT_TRUE(writer.on_result(c.descriptor, c.outcome, std::nullopt, "", kEmptyTally).ok());
       EXPECT_EQ(out.text(), c.coloured);
     }
     // Colour needs both the setting and a terminal.
     for (bool terminal : {false, true}) {
       Capture out;
-      PrettyWriter writer(terminal ? out.terminal() : out.plain(), 0, std::nullopt, !terminal,
+      PrettyWriter writer(terminal ? out.terminal(false) : out.plain(true), 0, std::nullopt,
                           false);
       ASSERT_TRUE(writer.on_result(c.descriptor, c.outcome, std::nullopt, "", kEmptyTally).ok());
       EXPECT_EQ(out.text(), c.plain);
@@ -143,7 +143,7 @@ TEST(PrettyWriter, ExecutionTimeColouredByTheLimitsOfTheKind) {
   };
   for (const Case& c : cases) {
     Capture out;
-    PrettyWriter writer(out.terminal(), 0, TimeLimits{}, true, false);
+    PrettyWriter writer(out.terminal(), 0, TimeLimits{}, false);
     ASSERT_TRUE(
         writer.on_result(check("a", c.kind), TestOutcome::passed(), c.time, "", kEmptyTally).ok());
     EXPECT_EQ(out.text(), c.expected);
@@ -164,7 +164,7 @@ TEST(PrettyWriter, ExecutionTimeOnlyWithLimitsAndAMeasuredTime) {
   };
   for (const Case& c : cases) {
     Capture out;
-    PrettyWriter writer(c.terminal ? out.terminal() : out.plain(), 0, c.limits, false, false);
+    PrettyWriter writer(c.terminal ? out.terminal(false) : out.plain(), 0, c.limits, false);
     ASSERT_TRUE(writer.on_result(check("a"), TestOutcome::passed(), c.time, "", kEmptyTally).ok());
     EXPECT_EQ(out.text(), c.expected);
   }
@@ -172,7 +172,7 @@ TEST(PrettyWriter, ExecutionTimeOnlyWithLimitsAndAMeasuredTime) {
 
 TEST(PrettyWriter, TimeoutAndDoctestLines) {
   Capture out;
-  PrettyWriter writer(out.plain(), 0, std::nullopt, false, false);
+  PrettyWriter writer(out.plain(), 0, std::nullopt, false);
   ASSERT_TRUE(writer.on_timeout(check("slow::one")).ok());
   ASSERT_TRUE(writer.on_merged_doctest_times(1.005, 0.5).ok());
   ASSERT_TRUE(writer.on_merged_doctest_times(12, 0.126).ok());
@@ -266,7 +266,7 @@ TEST(PrettyWriter, RunFinishSections) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Capture out;
-    PrettyWriter writer(out.plain(), 0, std::nullopt, false, false);
+    PrettyWriter writer(out.plain(), 0, std::nullopt, false);
     auto result = writer.on_run_finish(c.tally);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value(), c.success);
@@ -278,7 +278,7 @@ TEST(PrettyWriter, SummaryVerdictIsColouredAndCountsArePlain) {
   RunTally tally;
   tally.failed = 1;
   Capture out;
-  PrettyWriter writer(out.terminal(), 0, std::nullopt, true, false);
+  PrettyWriter writer(out.terminal(), 0, std::nullopt, false);
   ASSERT_TRUE(writer.on_run_finish(tally).ok());
   EXPECT_EQ(out.text(),
             "\ntest result: <fg1>FAILED<reset>. 0 passed; 1 failed; 0 ignored; 0 measured; "
@@ -300,7 +300,7 @@ TEST(PrettyWriter, Listing) {
   };
   for (const Case& c : cases) {
     Capture out;
-    PrettyWriter writer(out.plain(), 0, std::nullopt, false, false);
+    PrettyWriter writer(out.plain(), 0, std::nullopt, false);
     ASSERT_TRUE(writer.on_discovery_start().ok());
     for (auto [name, kind] : c.cases)
       ASSERT_TRUE(writer.on_test_discovered(check(name), kind).ok());
@@ -312,13 +312,13 @@ TEST(PrettyWriter, Listing) {
 TEST(PrettyWriter, OutputErrorsAreReturned) {
   // The first write (the name) succeeds; the outcome word fails.
   auto sink = std::make_shared<testing::FailingSink>(1);
-  PrettyWriter writer(ConsoleOutput(sink, nullptr), 0, std::nullopt, false, true);
+  PrettyWriter writer(ConsoleOutput(sink, nullptr, false), 0, std::nullopt, true);
   auto result = writer.on_result(check("a"), TestOutcome::passed(), std::nullopt, "", kEmptyTally);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().code(), 28);
 
   auto finish_sink = std::make_shared<testing::FailingSink>(0);
-  PrettyWriter finisher(ConsoleOutput(finish_sink, nullptr), 0, std::nullopt, false, false);
+  PrettyWriter finisher(ConsoleOutput(finish_sink, nullptr, false), 0, std::nullopt, false);
   EXPECT_FALSE(finisher.on_run_finish(kEmptyTally).ok());
 }
 

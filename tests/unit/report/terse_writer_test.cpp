@@ -27,7 +27,7 @@ void feed(TerseWriter& writer, std::string_view outcomes) {
 
 TEST(TerseWriter, TwoHundredPassesFillTwoLinesAndAPartialThird) {
   Capture out;
-  TerseWriter writer(out.plain(), 0, false, false);
+  TerseWriter writer(out.plain(), 0, false);
   ASSERT_TRUE(writer.on_run_start(200, std::nullopt).ok());
   feed(writer, std::string(200, '.'));
   RunTally tally;
@@ -53,7 +53,7 @@ TEST(TerseWriter, FailureLinePlacement) {
   };
   for (const Case& c : cases) {
     Capture out;
-    TerseWriter writer(out.plain(), 0, false, false);
+    TerseWriter writer(out.plain(), 0, false);
     ASSERT_TRUE(writer.on_run_start(9, std::nullopt).ok());
     feed(writer, c.outcomes);
     EXPECT_EQ(out.text(), "\nrunning 9 tests\n" + c.expected) << c.outcomes;
@@ -62,7 +62,7 @@ TEST(TerseWriter, FailureLinePlacement) {
 
 TEST(TerseWriter, FailureResetsTheColumnSoTheNextLineHoldsEightySevenMore) {
   Capture out;
-  TerseWriter writer(out.plain(), 0, false, false);
+  TerseWriter writer(out.plain(), 0, false);
   ASSERT_TRUE(writer.on_run_start(100, std::nullopt).ok());
   feed(writer, "...F" + std::string(87, '.'));
   EXPECT_EQ(out.text(), "\nrunning 100 tests\n... 3/100\nf::x --- FAILED\n" + std::string(87, '.') +
@@ -71,7 +71,7 @@ TEST(TerseWriter, FailureResetsTheColumnSoTheNextLineHoldsEightySevenMore) {
 
 TEST(TerseWriter, OnlyTheShortResultsFailureWordAndVerdictAreColoured) {
   Capture out;
-  TerseWriter writer(out.terminal(), 0, true, false);
+  TerseWriter writer(out.terminal(), 0, false);
   ASSERT_TRUE(writer.on_run_start(3, std::nullopt).ok());
   feed(writer, ".iF");
   RunTally tally;
@@ -136,7 +136,7 @@ TEST(TerseWriter, RunFinishDiffersFromTheDefaultReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Capture out;
-    TerseWriter writer(out.plain(), 0, false, false);
+    TerseWriter writer(out.plain(), 0, false);
     ASSERT_TRUE(writer.on_run_start(c.total_checks, std::nullopt).ok());
     const std::size_t start = out.text().size();
     auto result = writer.on_run_finish(c.tally);
@@ -153,7 +153,7 @@ TEST(TerseWriter, BenchmarkNamesAndMeasuredResults) {
   const std::string summary = measurement_summary(samples);
   for (bool parallel : {false, true}) {
     Capture out;
-    TerseWriter writer(out.plain(), 6, false, parallel);
+    TerseWriter writer(out.plain(), 6, parallel);
     ASSERT_TRUE(writer.on_run_start(2, std::nullopt).ok());
     ASSERT_TRUE(writer.on_test_start(check("plain")).ok());
     ASSERT_TRUE(writer.on_test_start(bench).ok());
@@ -168,7 +168,7 @@ TEST(TerseWriter, BenchmarkNamesAndMeasuredResults) {
 
 TEST(TerseWriter, ListingAndOtherLines) {
   Capture out;
-  TerseWriter writer(out.plain(), 0, false, false);
+  TerseWriter writer(out.plain(), 0, false);
   ASSERT_TRUE(writer.on_discovery_start().ok());
   ASSERT_TRUE(writer.on_test_discovered(check("a"), "test").ok());
   ASSERT_TRUE(writer.on_test_discovered(check("b"), "test").ok());
@@ -176,7 +176,7 @@ TEST(TerseWriter, ListingAndOtherLines) {
   EXPECT_EQ(out.text(), "a: test\nb: test\n");
 
   Capture other;
-  TerseWriter run(other.plain(), 0, false, false);
+  TerseWriter run(other.plain(), 0, false);
   ASSERT_TRUE(run.on_run_start(1, 42).ok());
   ASSERT_TRUE(run.on_timeout(check("a")).ok());
   ASSERT_TRUE(run.on_merged_doctest_times(0.5, 2).ok());

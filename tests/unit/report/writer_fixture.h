@@ -13,6 +13,7 @@
 #include "core/run_tally.h"
 #include "report/console_output.h"
 #include "report/terminal.h"
+#include "unit/report/memory_sink.h"
 
 namespace runner::testing {
 
@@ -43,12 +44,15 @@ class FailingSink final : public ByteSink {
   int budget_;
 };
 
-// An in-memory console output, optionally in the terminal form.
+// An in-memory console output, optionally in the terminal form; colour is off for the plain
+// form and on for the terminal form unless said otherwise.
 struct Capture {
   std::shared_ptr<MemorySink> sink = std::make_shared<MemorySink>();
 
-  ConsoleOutput plain() const { return ConsoleOutput(sink, nullptr); }
-  ConsoleOutput terminal() const { return ConsoleOutput(sink, std::make_unique<MarkerTerminal>()); }
+  ConsoleOutput plain(bool colour = false) const { return ConsoleOutput(sink, nullptr, colour); }
+  ConsoleOutput terminal(bool colour = true) const {
+    return ConsoleOutput(sink, std::make_unique<MarkerTerminal>(), colour);
+  }
   const std::string& text() const { return sink->bytes(); }
 };
 

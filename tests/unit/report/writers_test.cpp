@@ -12,7 +12,6 @@ using testing::check;
 
 TEST(Writers, RunWriterFollowsTheFormatAndSettings) {
   WriterSettings settings;
-  settings.colour_enabled = true;
   settings.parallel = true;
   settings.time_limits = TimeLimits{};
   struct Case {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "report/console_output.h"
+#include "unit/report/memory_sink.h"
 #include "support/process.h"
 #include "support/tic.h"
 
@@ -186,8 +187,8 @@ TEST(OpenColourTerminal, FollowsTermTheDatabaseAndTheMinttyFallback) {
   ASSERT_NE(colourful, nullptr);
   MemorySink colourful_sink;
   ConsoleOutput console(std::shared_ptr<ByteSink>(&colourful_sink, [](ByteSink*) {}),
-                        std::move(colourful));
-  ASSERT_TRUE(console.write_coloured("ok", Colour::green, true).ok());
+                        std::move(colourful), true);
+  ASSERT_TRUE(console.write_coloured("ok", Colour::green).ok());
   EXPECT_EQ(colourful_sink.bytes(), "\x1b[32mok\x1b(B\x1b[m");
 }
 
