@@ -1,5 +1,5 @@
 // Expands arbitrary capability strings: the first bytes choose the parameters, the rest is the
-// capability. Nothing may crash, trap on arithmetic, or run out of memory.
+// capability. Nothing may crash, trap on arithmetic, run out of memory, or expand past the bound.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size -= 4;
   }
   std::string_view capability(reinterpret_cast<const char*>(data), size);
-  (void)runner::expand_capability(capability, std::span<const std::int32_t>(parameters, count));
+  runner::Expansion expansion =
+      runner::expand_capability(capability, std::span<const std::int32_t>(parameters, count));
+  // No capability may expand past the bound, whatever it contains.
+  if (expansion.bytes.size() > runner::kMaxExpansionLength) __builtin_trap();
   return 0;
 }

@@ -49,15 +49,16 @@ std::vector<runner::TestCase> make_cases() {
     return cases;
   }
   std::size_t n = w == bench::Workload::empty ? 2 : bench::count_from_env();
+  const std::size_t print_kib = bench::print_kib_from_env();
   std::vector<runner::TestCase> cases;
   cases.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    runner::TestBody body = runner::TestBody::dynamic_check([w]() {
+    runner::TestBody body = runner::TestBody::dynamic_check([w, print_kib]() {
       if (w == bench::Workload::cpu) {
         volatile std::uint64_t sink = bench::burn_cpu();
         (void)sink;
       } else if (w == bench::Workload::print) {
-        std::cout << bench::kibibyte_line();
+        for (std::size_t k = 0; k < print_kib; ++k) std::cout << bench::kibibyte_line();
       }
       return runner::CheckResult::success();
     });

@@ -71,6 +71,12 @@ inline std::uint64_t burn_cpu() {
   return x;
 }
 
+// How many KiB each check of the print workload writes: BENCH_PRINT_KIB, default 1.
+inline std::size_t print_kib_from_env() {
+  const char* kib = std::getenv("BENCH_PRINT_KIB");
+  return kib ? static_cast<std::size_t>(std::strtoull(kib, nullptr, 10)) : 1;
+}
+
 inline const std::string& kibibyte_line() {
   static const std::string line = std::string(1023, 'x') + "\n";
   return line;

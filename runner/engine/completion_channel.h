@@ -32,11 +32,35 @@ class CompletionChannel {
     return pop(guard);
   }
 
-  // Waits until `deadline` at most; nothing when no record arrived in time.
+  // Waits without a time limit; nothing once the channel is interrupted and no record is queued.
+  std::optional<FinishedTest> receive_unless_interrupted() {
+    std::unique_lock<std::mutex> guard(lock_);
+    ready_.wait(guard, [&] { return !queue_.empty() || interrupted_; });
+    if (queue_.empty()) return std::nullopt;
+    return pop(guard);
+  }
+
+  // Waits until `deadline` at most; nothing when no record arrived in time, or when the channel
+  // is interrupted and no record is queued.
   std::optional<FinishedTest> receive_until(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock<std::mutex> guard(lock_);
-    if (!ready_.wait_until(guard, deadline, [&] { return !queue_.empty(); })) return std::nullopt;
+    ready_.wait_until(guard, deadline, [&] { return !queue_.empty() || interrupted_; });
+    if (queue_.empty()) return std::nullopt;
     return pop(guard);
+  }
+
+  // Ends the receiver's waits from now on (the run was interrupted); queued records still come.
+  void interrupt() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      interrupted_ = true;
+    }
+    ready_.notify_all();
+  }
+
+  bool interrupted() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return interrupted_;
   }
 
   // Later records are dropped (the run ended with an output error).
@@ -57,6 +81,7 @@ class CompletionChannel {
   std::condition_variable ready_;
   std::deque<FinishedTest> queue_;
   bool closed_ = false;
+  bool interrupted_ = false;
 };
 
 RUNNER_END_NAMESPACE

@@ -29,12 +29,13 @@ struct CheckJob {
   std::optional<TimeLimits> time_limits;
   std::size_t id = 0;
   std::shared_ptr<CompletionChannel> channel;
+  CaptureHandle buffer;
   bool sent = false;
 };
 
 // The ten steps on the check's thread; the record is sent last.
 void run_check_job(CheckJob& job) {
-  auto buffer = std::make_shared<CaptureBuffer>();
+  CaptureHandle buffer = job.buffer;
   if (!job.no_capture) swap_capture(buffer);
 
   const CaseDescriptor& descriptor = job.test_case.descriptor;
@@ -96,7 +97,8 @@ void* check_thread_main(void* raw) {
 
 class PosixCheckThread final : public CheckThread {
  public:
-  PosixCheckThread(pthread_t thread, CheckStack* stack) : thread_(thread), stack_(stack) {}
+  PosixCheckThread(pthread_t thread, CheckStack* stack, CaptureHandle buffer)
+      : thread_(thread), stack_(stack), buffer_(std::move(buffer)) {}
   ~PosixCheckThread() override { detach(); }
 
   bool join() override {
@@ -116,9 +118,12 @@ class PosixCheckThread final : public CheckThread {
     abandon_check_stack(stack_);
   }
 
+  std::string output_so_far() const override { return buffer_->contents(); }
+
  private:
   pthread_t thread_;
   CheckStack* stack_;
+  CaptureHandle buffer_;
   bool joinable_ = true;
 };
 
@@ -170,15 +175,16 @@ std::unique_ptr<CheckThread> launch_check(LaunchRequest request) {
     return nullptr;
   }
 
-  auto job = std::make_unique<CheckJob>(
-      CheckJob{test_case, options.no_capture, options.time_limits, id, std::move(channel)});
+  auto buffer = std::make_shared<CaptureBuffer>();
+  auto job = std::make_unique<CheckJob>(CheckJob{test_case, options.no_capture,
+                                                 options.time_limits, id, std::move(channel), buffer});
 
   pthread_t thread;
   CheckStack* stack = nullptr;
   int error = start_check_thread(thread, check_stack_size(), check_thread_main, job.get(), stack);
   if (error == 0) {
     job.release();  // the thread owns it now
-    return std::make_unique<PosixCheckThread>(thread, stack);
+    return std::make_unique<PosixCheckThread>(thread, stack, std::move(buffer));
   }
   if (error == EAGAIN) {
     // No thread to spare: run it here, without parallelism.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/outcome.h"
 #include "core/run_options.h"
@@ -21,6 +22,8 @@ class CheckThread {
   virtual bool join() = 0;
   // Lets the thread run on unobserved (fail-fast leaves running checks behind).
   virtual void detach() = 0;
+  // What the check has printed so far (a check that is still running when the run stops).
+  virtual std::string output_so_far() const { return {}; }
 };
 
 // What starting one check takes.

@@ -23,16 +23,21 @@ IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& 
   ConsoleOutput console = open_console_output(colour_in_use(options));
   std::unique_ptr<ReportWriter> writer =
       make_run_writer(options.format, std::move(console), settings);
+  std::shared_ptr<FileSink> xml_file;
   if (options.xml_output_file) {
     // A distributed test runner collects the JUnit document from this file, whatever the
-    // console shows.
-    IoValue<OutputFile> file = OutputFile::create(*options.xml_output_file);
+    // console shows. It replaces an earlier report only once it is complete.
+    IoValue<OutputFile> file = OutputFile::create_replacing(*options.xml_output_file);
     if (!file.ok()) return file.error();
-    ConsoleOutput xml_output(std::make_shared<FileSink>(std::move(file.value())), nullptr, false);
+    xml_file = std::make_shared<FileSink>(std::move(file.value()));
+    ConsoleOutput xml_output(xml_file, nullptr, false);
     writer = std::make_unique<TeeWriter>(
         std::move(writer), make_run_writer(ReportFormat::junit, std::move(xml_output), settings));
   }
-  return run_with_writer(options, cases, *writer, Launcher(&launch_check), kWarningTime);
+  IoValue<bool> result =
+      run_with_writer(options, cases, *writer, Launcher(&launch_check), kWarningTime);
+  if (result.ok() && xml_file) RUNNER_TRY(xml_file->commit());
+  return result;
 }
 
 RUNNER_END_NAMESPACE

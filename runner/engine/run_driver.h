@@ -18,8 +18,8 @@ RUNNER_BEGIN_NAMESPACE
 // with the longest name, 0 when there is none.
 std::size_t name_width(const std::vector<TestCase>& cases);
 
-// Every scheduled case has been reported once, unless fail-fast cut the run short. A mismatch
-// is a fault of the runner itself and panics.
+// Every scheduled case has been reported once, unless fail-fast or an interruption cut the run
+// short. A mismatch is a fault of the runner itself and panics.
 void verify_tally(const RunOptions& options, const RunTally& tally);
 
 // Runs the cases and reports them to `writer`: opens the log file, keeps the tally, and returns

@@ -9,6 +9,8 @@
 
 #include "cli/selection.h"
 #include "cli/sharding.h"
+#include "engine/interrupt.h"
+#include "engine/unfinished_checks.h"
 #include "runner/panic.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -130,6 +132,7 @@ class Scheduler {
 
     if (options_.include_benchmarks) {
       for (std::size_t id : plan.benchmark_ids) {
+        if (interrupted()) return {};
         const TestCase benchmark = prepare_case(options_, plan.original(cases, id));
         RUNNER_TRY(emit(StartedEvent{benchmark.descriptor}));
         launch(id, benchmark, false);
@@ -144,10 +147,16 @@ class Scheduler {
   IoValue<bool> run_one_at_a_time(const std::vector<TestCase>& cases, const Plan& plan,
                                   bool force_ignore) {
     for (std::size_t id : plan.check_ids) {
+      if (interrupted()) return false;
       const TestCase check = prepare_case(options_, plan.original(cases, id));
       RUNNER_TRY(emit(StartedEvent{check.descriptor}));
       launch(id, check, force_ignore);
-      FinishedTest record = collect(channel_->receive());
+      std::optional<FinishedTest> received = channel_->receive_unless_interrupted();
+      if (!received) {
+        RUNNER_TRY(report_interrupted());
+        return false;
+      }
+      FinishedTest record = collect(std::move(*received));
       const bool stop = stops_run(options_, record.outcome);
       RUNNER_TRY(emit(FinishedEvent{std::move(record)}));
       if (stop) return false;
@@ -161,7 +170,9 @@ class Scheduler {
     std::size_t next = 0;
     // The running set holds exactly the started checks whose record has not been received.
     while (!running_.empty() || next < plan.check_ids.size()) {
-      while (running_.size() < threads && next < plan.check_ids.size()) {
+      // Once interrupted, nothing more starts; what is queued is still reported as it ended.
+      const bool stop_starting = interrupted();
+      while (!stop_starting && running_.size() < threads && next < plan.check_ids.size()) {
         const std::size_t id = plan.check_ids[next];
         ++next;
         const TestCase check = prepare_case(options_, plan.original(cases, id));
@@ -172,13 +183,14 @@ class Scheduler {
       }
 
       std::optional<FinishedTest> record;
-      while (!record) {
+      while (!record && !running_.empty()) {
         if (deadlines.empty() || deadlines.front().deadline == Clock::time_point::max()) {
-          record = channel_->receive();
+          record = channel_->receive_unless_interrupted();
           break;
         }
         // Deadlines grow in start order, so the front one is the next to pass.
         record = clock_.receive_until(*channel_, deadlines.front().deadline);
+        if (!record && channel_->interrupted()) break;
         const Clock::time_point now = clock_.now();
         while (!deadlines.empty() && deadlines.front().deadline <= now) {
           DeadlineEntry entry = std::move(deadlines.front());
@@ -187,6 +199,10 @@ class Scheduler {
             RUNNER_TRY(emit(TimedOutEvent{std::move(entry.descriptor)}));
           }
         }
+      }
+      if (!record) {
+        RUNNER_TRY(report_interrupted());
+        return false;
       }
 
       // Only running checks keep a deadline, so the list is never longer than the running set
@@ -206,19 +222,48 @@ class Scheduler {
   }
 
   void launch(std::size_t id, const TestCase& test_case, bool force_ignore) {
-    running_.emplace(id, launch_(LaunchRequest{.options = options_,
-                                              .id = id,
-                                              .test_case = test_case,
-                                              .force_ignore = force_ignore,
-                                              .run_in_child_process = child_process_,
-                                              .channel = channel_}));
+    const Clock::time_point start = clock_.now();
+    running_.emplace(id, Running{launch_(LaunchRequest{.options = options_,
+                                                       .id = id,
+                                                       .test_case = test_case,
+                                                       .force_ignore = force_ignore,
+                                                       .run_in_child_process = child_process_,
+                                                       .channel = channel_}),
+                                 test_case.descriptor, start});
+  }
+
+  // Read at once from the recorded signal, before the helper thread has woken the channel.
+  bool interrupted() { return interrupt_signal() != 0 || channel_->interrupted(); }
+
+  // Every check still running is reported failed as interrupted, in the order they started, and
+  // left to run on unobserved; later records are dropped.
+  IoResult report_interrupted() {
+    const Clock::time_point now = clock_.now();
+    std::vector<std::pair<Clock::time_point, UnfinishedCheck>> unfinished;
+    for (auto& [id, entry] : running_) {
+      std::optional<Duration> so_far;
+      if (options_.time_limits) so_far = Duration::from_chrono(now - entry.start);
+      unfinished.push_back(
+          {entry.start,
+           UnfinishedCheck{id, entry.descriptor, so_far,
+                           entry.thread ? entry.thread->output_so_far() : std::string()}});
+    }
+    abandon_running();
+    channel_->close();
+    std::stable_sort(unfinished.begin(), unfinished.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<UnfinishedCheck> checks;
+    checks.reserve(unfinished.size());
+    for (auto& [start, check] : unfinished) checks.push_back(std::move(check));
+    return report_unfinished_checks(std::move(checks), interrupted_message(interrupt_signal()),
+                                    [this](RunEvent event) { return emit(std::move(event)); });
   }
 
   // Takes the record's check out of the running set and waits for its thread.
   FinishedTest collect(FinishedTest record) {
     auto entry = running_.find(record.id);
     if (entry == running_.end()) return record;
-    std::unique_ptr<CheckThread> thread = std::move(entry->second);
+    std::unique_ptr<CheckThread> thread = std::move(entry->second.thread);
     running_.erase(entry);
     if (thread && thread->join() && record.outcome.kind == TestOutcome::Kind::passed) {
       record.outcome = TestOutcome::failed_with("panicked after reporting success");
@@ -234,8 +279,8 @@ class Scheduler {
   }
 
   void abandon_running() {
-    for (auto& [id, thread] : running_) {
-      if (thread) thread->detach();
+    for (auto& [id, entry] : running_) {
+      if (entry.thread) entry.thread->detach();
     }
     running_.clear();
   }
@@ -249,7 +294,14 @@ class Scheduler {
   // Shared with every started check, so a check left running after an early stop can still
   // send its record after the scheduler is gone.
   std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
-  std::map<std::size_t, std::unique_ptr<CheckThread>> running_;
+  // A first SIGINT or SIGTERM ends the channel's waits.
+  InterruptWake wake_{[channel = channel_] { channel->interrupt(); }};
+  struct Running {
+    std::unique_ptr<CheckThread> thread;
+    CaseDescriptor descriptor;
+    Clock::time_point start;
+  };
+  std::map<std::size_t, Running> running_;
 };
 
 }  // namespace

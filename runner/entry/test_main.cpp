@@ -9,6 +9,7 @@
 #include "core/process_exit.h"
 #include "core/text.h"
 #include "engine/capture_guards.h"
+#include "engine/interrupt.h"
 #include "engine/run_console.h"
 #include "runner/embed.h"
 
@@ -43,14 +44,19 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
 
   if (options.shard_status_file) touch_shard_status_file(*options.shard_status_file);
   if (!options.no_capture) install_capture_guards();
+  install_interrupt_handler();
   IoValue<bool> result = run_console(options, cases);
+  const int interrupted_by = interrupt_signal();
+  remove_interrupt_handler();
   remove_capture_guards();
+  // An interrupted run ends as the signal says, whatever its checks did.
+  const int failure_status = interrupted_by != 0 ? interrupted_exit_status(interrupted_by) : 101;
   if (!result.ok()) {
     (void)write_all(STDERR_FILENO,
                     "error: io error when running tests: " + result.error().debug() + "\n");
-    end_process(101);
+    end_process(failure_status);
   }
-  if (!result.value()) end_process(101);
+  if (interrupted_by != 0 || !result.value()) end_process(failure_status);
 }
 
 RUNNER_END_NAMESPACE

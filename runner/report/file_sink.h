@@ -12,6 +12,8 @@ class FileSink final : public ByteSink {
   explicit FileSink(OutputFile file) : file_(std::move(file)) {}
   IoResult write(std::string_view bytes) override { return file_.write(bytes); }
   IoResult flush() override { return {}; }
+  // For a file made by OutputFile::create_replacing: puts the finished report in place.
+  IoResult commit() { return file_.commit(); }
 
  private:
   OutputFile file_;

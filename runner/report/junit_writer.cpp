@@ -80,9 +80,15 @@ IoResult JunitWriter::on_run_start(std::size_t /*count*/,
 
 IoResult JunitWriter::on_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
                                 const std::optional<Duration>& exec_time,
-                                std::string_view captured_output, const RunTally& /*tally*/) {
+                                std::string_view captured_output, const RunTally& tally) {
+  // Only failures, and passes when output is shown, carry their output into the document;
+  // keeping everyone's until the end would make memory grow with what the checks printed.
+  using Kind = TestOutcome::Kind;
+  const bool written = outcome.kind == Kind::failed || outcome.kind == Kind::failed_with_message ||
+                       (outcome.kind == Kind::passed && tally.show_output);
   results_.push_back(Record{std::string(descriptor.name), descriptor.kind, outcome,
-                            exec_time.value_or(Duration{}), std::string(captured_output)});
+                            exec_time.value_or(Duration{}),
+                            written ? std::string(captured_output) : std::string()});
   return {};
 }
 

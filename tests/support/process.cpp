@@ -138,6 +138,7 @@ RunResult run(const std::string& path, const RunOptions& options) {
 
   RunResult result;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  if (options.while_running) options.while_running(pid);
   drain(out_read, err_pipe[0], result, deadline, pid);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ struct RunOptions {
   bool close_stderr = false;         // descriptor 2 closed before exec
   std::optional<unsigned> umask;     // file-creation mask of the child
   int timeout_seconds = 60;
+  // Called with the child's process id once it has started, before its output is collected
+  // (to signal it while it runs). Its output must fit the pipes meanwhile.
+  std::function<void(int pid)> while_running;
 };
 
 struct RunResult {

@@ -130,6 +130,8 @@ class Machine {
   Expansion run(std::string_view capability) {
     for (char raw : capability) {
       if (auto error = step(static_cast<unsigned char>(raw))) return {{}, std::move(error)};
+      // One step adds at most one padded number, so the output never gets far past the limit.
+      if (out_.size() > kMaxExpansionLength) return {{}, "expanded capability too long"};
     }
     return {std::move(out_), std::nullopt};
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,9 +19,14 @@ struct Expansion {
   bool ok() const { return !error.has_value(); }
 };
 
+// Longest expansion accepted. Real terminals need a few dozen bytes; a description could
+// otherwise make every coloured word megabytes long.
+inline constexpr std::size_t kMaxExpansionLength = 4096;
+
 // Runs the capability's stack machine (numbers only) with up to nine parameters; parameters
 // beyond the ninth are ignored and missing ones are 0. Every expansion starts from fresh
-// variables, so nothing carries over between calls.
+// variables, so nothing carries over between calls. An expansion longer than
+// kMaxExpansionLength is an error.
 Expansion expand_capability(std::string_view capability, std::span<const std::int32_t> parameters);
 
 RUNNER_END_NAMESPACE

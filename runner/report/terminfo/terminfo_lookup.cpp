@@ -35,6 +35,13 @@ std::string lower_hex(char32_t value) {
 
 }  // namespace
 
+bool is_terminal_name(std::string_view name) {
+  // TERM crosses machine boundaries (terminal emulators, remote shells pass it on): a name that
+  // could step out of the database directories finds nothing rather than some other file.
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 std::vector<std::string> terminfo_search_directories(const TerminfoSearchEnvironment& environment) {
   std::vector<std::string> directories;
   if (environment.terminfo) directories.push_back(*environment.terminfo);
@@ -62,7 +69,7 @@ std::vector<std::string> terminfo_search_directories(const TerminfoSearchEnviron
 
 std::optional<std::string> find_terminal_description(const std::string& name,
                                                      const TerminfoSearchEnvironment& environment) {
-  if (name.empty()) return std::nullopt;
+  if (!is_terminal_name(name)) return std::nullopt;
   // The name comes from the environment as valid UTF-8; anything else finds nothing.
   std::size_t first_length = utf8_sequence_length(name);
   if (first_length == 0) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "report/terminfo/terminfo_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -255,10 +256,15 @@ IoValue<TerminalDescription> parse(ByteSource& source) {
 IoValue<TerminalDescription> read_terminal_description(const std::string& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO or a terminal device could wait for ever; without blocking it cannot.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return IoError::os(errno);
   BufferedFile file(fd);
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return IoError::os(errno);
+  // Only a regular file has an end that reading is sure to reach.
+  if (!S_ISREG(status.st_mode)) return invalid("not a regular file");
   return parse(file);
 }
 

@@ -156,9 +156,34 @@ TEST(ExpandCapability, RefusesWhatCannotBeComputedSafely) {
       {"%p1%.65535d", {-1}, "format precision too large", true},
       {"%p1%65536d", {1}, "format width too large", true},
   });
-  EXPECT_EQ(expand_capability("%p1%.65535d", std::vector<std::int32_t>{1}).bytes.size(), 65535u);
-  EXPECT_EQ(expand_capability("%p1%:+.65535d", std::vector<std::int32_t>{-1}).bytes.size(), 65535u);
-  EXPECT_EQ(expand_capability("%p1%65535d", std::vector<std::int32_t>{1}).bytes.size(), 65535u);
+}
+
+// No description can make a coloured word grow without bound: an expansion longer than the limit
+// is an error, however it got that long.
+TEST(ExpandCapability, ExpansionsAreBounded) {
+  auto repeated = [](const std::string& piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string too_long = "expanded capability too long";
+  expect_cases({
+      // Widths and precisions up to 65535 are accepted, but not their output.
+      {"%p1%.65535d", {1}, too_long, true},
+      {"%p1%:+.65535d", {-1}, too_long, true},
+      {"%p1%65535d", {1}, too_long, true},
+      // 2.5 KB of description that would write 16 MB for every coloured word.
+      {repeated("%p1%65535d", 250), {1}, too_long, true},
+      // Many small pieces, and plain bytes alone.
+      {repeated("%p1%9d", 500), {1}, too_long, true},
+      {repeated("x", kMaxExpansionLength + 1), {}, too_long, true},
+  });
+  EXPECT_EQ(expand_capability("%p1%4096d", std::vector<std::int32_t>{1}).bytes.size(),
+            kMaxExpansionLength);
+  EXPECT_EQ(expand_capability("%p1%:+.4096d", std::vector<std::int32_t>{-1}).bytes.size(),
+            kMaxExpansionLength);
+  EXPECT_EQ(expand_capability(repeated("x", kMaxExpansionLength), {}).bytes.size(),
+            kMaxExpansionLength);
 }
 
 TEST(ExpandCapability, VariablesStartAtZeroInEveryExpansion) {

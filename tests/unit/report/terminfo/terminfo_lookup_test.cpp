@@ -93,5 +93,32 @@ TEST(TerminfoLookup, FindsTheFirstExistingPathInOrder) {
   EXPECT_EQ(find_terminal_description("absent", both), std::nullopt);
 }
 
+TEST(TerminfoLookup, NamesThatArePathsFindNothing) {
+  struct Case {
+    std::string name;
+    bool is_name;
+  };
+  const Case cases[] = {
+      {"xterm", true},       {"xterm-256color", true}, {".hidden", true}, {"...", true},
+      {"a.b", true},         {"back\\slash", true},   {"", false},       {".", false},
+      {"..", false},         {"../x", false},          {"a/b", false},    {"/abs/path", false},
+      {"x/", false},         {"/", false},             {std::string("a\0b", 3), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_terminal_name(c.name), c.is_name) << c.name;
+
+  // Files placed where each path-like name would lead are never found.
+  TempDir tmp;
+  const std::string db = tmp.file("db");
+  place(tmp.path(), "", "x");            // db/./../x
+  place(db, "", "x");                    // db/2e/../x
+  place(db, "a/a", "b");                 // db/a/a/b
+  place(db, "61/a", "b");                // db/61/a/b
+  place(db + tmp.path(), "", "x");       // db + "/" + "/" + "/" + tmp/x
+  const std::vector<std::string> path_like = {"../x", "a/b", tmp.file("x"), "..", "."};
+  for (const std::string& name : path_like) {
+    EXPECT_EQ(find_terminal_description(name, {.terminfo = db}), std::nullopt) << name;
+  }
+}
+
 }  // namespace
 }  // namespace runner

@@ -1,6 +1,7 @@
 #include "report/terminfo/terminfo_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -136,6 +137,17 @@ TEST(TerminfoReader, ReadsFilesThroughTheBufferAndReportsOpenErrors) {
   // The truncated forms fail the same way from a file as from memory.
   test_support::write_file(dir.file("short"), header(0432, 2, 2, 0, 0, 0) + nul("t") + "\x01");
   EXPECT_EQ(message_of(read_terminal_description(dir.file("short"))), "end of file");
+}
+
+// Anything but a regular file is refused without reading and without waiting for a writer.
+TEST(TerminfoReader, ReadsOnlyRegularFiles) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir.file("directory"));
+  const std::vector<std::string> paths = {dir.file("fifo"), "/dev/null", dir.file("directory")};
+  for (const std::string& path : paths) {
+    EXPECT_EQ(message_of(read_terminal_description(path)), "not a regular file") << path;
+  }
 }
 
 TEST(TerminfoReader, ReadsDescriptionsCompiledByTic) {

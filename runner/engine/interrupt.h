@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
+
+// SIGINT and SIGTERM during a run. The first one is only recorded, and whoever waits is woken, so
+// that the main thread can report the checks still running and finish every report; a second
+// one ends the process at once, as that signal would by default. The handler itself does nothing
+// else: all writing stays on the main thread.
+void install_interrupt_handler();
+
+// Puts back the handlers that were there before install_interrupt_handler and forgets the
+// recorded signal, so that a later run starts afresh.
+void remove_interrupt_handler();
+
+// The first signal recorded since the handler was installed, or 0.
+int interrupt_signal();
+
+// While it exists (one at a time), `wake` is called once the first signal is recorded (right away
+// when it already was). It runs on a helper thread, never inside the signal handler, and may be
+// called more than once, so it should only set a flag and notify.
+class InterruptWake {
+ public:
+  explicit InterruptWake(std::function<void()> wake);
+  ~InterruptWake();
+  InterruptWake(const InterruptWake&) = delete;
+  InterruptWake& operator=(const InterruptWake&) = delete;
+};
+
+// The failure message of a check that was still running: "interrupted by signal 15 (SIGTERM)",
+// or "interrupted" when no signal was recorded.
+std::string interrupted_message(int signal);
+
+// The exit status of an interrupted run: 128 plus the signal's number, as a shell shows it.
+int interrupted_exit_status(int signal);
+
+RUNNER_END_NAMESPACE
