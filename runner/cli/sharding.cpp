@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "core/number.h"
+#include "runner/debug_form.h"
 
 RUNNER_BEGIN_NAMESPACE
 
@@ -32,12 +35,22 @@ std::optional<std::string> read_sharding_settings(RunOptions& options, const Env
   return std::nullopt;
 }
 
-void touch_shard_status_file(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    futimens(fd, nullptr);
-    close(fd);
-  }
+std::string unusable_file_error(const char* setting, const std::string& path,
+                                const IoError& error) {
+  return std::string("cannot create ") + setting + " " + debug_text(path) + ": " + error.display();
+}
+
+std::optional<std::string> touch_shard_status_file(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return unusable_file_error("TEST_SHARD_STATUS_FILE", path, IoError::os(errno));
+  int updated = futimens(fd, nullptr);
+  int error = errno;
+  close(fd);
+  if (updated != 0) return unusable_file_error("TEST_SHARD_STATUS_FILE", path, IoError::os(error));
+  return std::nullopt;
 }
 
 RUNNER_END_NAMESPACE

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/io_error.h"
 #include "core/run_options.h"
 #include "runner/test_case.h"
 #include "runner/version.h"
@@ -31,7 +32,11 @@ std::vector<Item> keep_shard(const Shard& shard, std::vector<Item> items) {
 }
 
 // Creates the status file or updates its modification time, telling the caller that this
-// program honours sharding.
-void touch_shard_status_file(const std::string& path);
+// program honours sharding. An error is one line naming the setting, the path and the reason.
+std::optional<std::string> touch_shard_status_file(const std::string& path);
+
+// The error line for a file named by an environment setting that cannot be created:
+// "cannot create {setting} {path in debug form}: {reason}".
+std::string unusable_file_error(const char* setting, const std::string& path, const IoError& error);
 
 RUNNER_END_NAMESPACE

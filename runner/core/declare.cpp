@@ -1,15 +1,24 @@
 #include "runner/declare.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string>
+#include <tuple>
 
+#include "core/declared.h"
+#include "core/scope_name.h"
 #include "runner/embed.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
-std::vector<TestCase>& declared() {
-  static std::vector<TestCase> cases;
+struct Declared {
+  TestCase test_case;
+  std::string group;  // the check's own name, or the name a table or typed check was given
+  std::size_t position = 0;
+};
+
+std::vector<Declared>& declared() {
+  static std::vector<Declared> cases;
   return cases;
 }
 
@@ -34,38 +43,55 @@ void apply(CaseDescriptor& d, const Attribute& attribute) {
   }
 }
 
-void declare(const char* name, TestBody body, const char* file, std::size_t line,
-             std::initializer_list<Attribute> attributes) {
-  CaseDescriptor d;
-  d.name = name;
-  d.source_file = file;
-  d.start_line = line;
-  d.start_column = 1;  // the preprocessor knows lines, not columns
-  d.end_line = line;
-  d.end_column = 1 + std::strlen(name);
-  d.kind = TestKind::unit;
+void declare(const std::type_info& scope, const char* name, TestBody body, const char* file,
+             std::size_t line, std::initializer_list<Attribute> attributes) {
+  CaseDescriptor d = declared_descriptor(name, file, line);
   for (const Attribute& attribute : attributes) apply(d, attribute);
-  declared().push_back(TestCase{d, std::move(body), nullptr});
+  std::string full_name = scope_from_type_name(scope.name()) + name;
+  declare_generated(make_dynamic_case(full_name, std::move(body), d), full_name, 0);
 }
 
 }  // namespace
 
-detail::Registration::Registration(const char* name, CheckFunction check, const char* file,
-                                   std::size_t line, std::initializer_list<Attribute> attributes) {
-  declare(name, TestBody::check(check), file, line, attributes);
+CaseDescriptor declared_descriptor(std::string_view name, const char* file, std::size_t line) {
+  CaseDescriptor d;
+  d.source_file = file;
+  d.start_line = line;
+  d.start_column = 1;  // the preprocessor knows lines, not columns
+  d.end_line = line;
+  d.end_column = 1 + name.size();
+  d.kind = TestKind::unit;
+  return d;
 }
 
-detail::Registration::Registration(const char* name, BenchFunction bench, const char* file,
-                                   std::size_t line, std::initializer_list<Attribute> attributes) {
-  declare(name, TestBody::bench(bench), file, line, attributes);
+void declare_generated(TestCase test_case, std::string group, std::size_t position) {
+  declared().push_back({std::move(test_case), std::move(group), position});
+}
+
+detail::Registration::Registration(const std::type_info& scope, const char* name,
+                                   CheckFunction check, const char* file, std::size_t line,
+                                   std::initializer_list<Attribute> attributes) {
+  declare(scope, name, TestBody::check(check), file, line, attributes);
+}
+
+detail::Registration::Registration(const std::type_info& scope, const char* name,
+                                   BenchFunction bench, const char* file, std::size_t line,
+                                   std::initializer_list<Attribute> attributes) {
+  declare(scope, name, TestBody::bench(bench), file, line, attributes);
 }
 
 std::vector<TestCase> declared_tests() {
-  // Declarations from several files arrive in an unspecified order; the registry is by name.
-  std::vector<TestCase> cases = declared();
-  std::stable_sort(cases.begin(), cases.end(), [](const TestCase& a, const TestCase& b) {
-    return a.descriptor.name < b.descriptor.name;
+  // Declarations from several files arrive in an unspecified order; the registry is by name,
+  // except that the cases of one table or typed check keep the order they were given in.
+  std::vector<const Declared*> order;
+  order.reserve(declared().size());
+  for (const Declared& d : declared()) order.push_back(&d);
+  std::stable_sort(order.begin(), order.end(), [](const Declared* a, const Declared* b) {
+    return std::tie(a->group, a->position) < std::tie(b->group, b->position);
   });
+  std::vector<TestCase> cases;
+  cases.reserve(order.size());
+  for (const Declared* d : order) cases.push_back(d->test_case);
   return cases;
 }
 

@@ -9,12 +9,13 @@
 #include "core/demangle.h"
 #include "core/panic.h"
 #include "core/panic_hook.h"
+#include "core/process_exit.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // How many panics of this thread are between being raised and being thrown (their report is
-// being written). A second one, or one raised while unwinding, cannot be caught.
+// being written). A second one cannot be caught.
 thread_local int panics_in_report = 0;
 
 class ReportDepth {
@@ -41,7 +42,7 @@ PanicPayload foreign_exception_payload() {
 
 [[noreturn]] void report_terminate() {
   thread_local bool terminating = false;
-  if (terminating) std::abort();
+  if (terminating) abort_after_report();
   terminating = true;
   SourceLocation location = kUnknownLocation;
   PanicPayload payload = PanicPayload::text("std::terminate was called with no exception");
@@ -57,7 +58,7 @@ PanicPayload foreign_exception_payload() {
     }
   }
   run_panic_hook(PanicInfo{payload, location, false, false});
-  std::abort();
+  abort_after_report();
 }
 
 }  // namespace
@@ -80,9 +81,12 @@ PanicPayload PanicPayload::non_text(const std::type_info& type) {
 [[gnu::noinline]] void detail::panic_with_payload(PanicPayload payload, SourceLocation location) {
   {
     ReportDepth depth;
-    bool nested = panics_in_report > 1 || std::uncaught_exceptions() > 0;
-    run_panic_hook(PanicInfo{payload, location, !nested, nested});
-    if (nested) std::abort();
+    // One raised inside a report cannot be thrown. One raised while unwinding (in a destructor)
+    // can, and may be caught there; if it is not, it reaches std::terminate, which aborts.
+    bool in_report = panics_in_report > 1;
+    bool nested = in_report || std::uncaught_exceptions() > 0;
+    run_panic_hook(PanicInfo{payload, location, !in_report, nested});
+    if (in_report) abort_after_report();
   }
   throw PanicException(std::move(payload), location);
 }

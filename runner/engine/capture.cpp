@@ -1,5 +1,6 @@
 #include "engine/capture.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -71,15 +72,29 @@ CaptureHandle current_capture() {
   return capture_slot;
 }
 
-void write_captured_or(int fd, std::string_view text) {
+bool append_to_capture(std::string_view text) {
   // The flag only ever goes from clear to set, and a thread sees its own store, so a thread
   // that holds a buffer never reads it as clear.
-  if (capture_ever_set.load(std::memory_order_relaxed) && capture_slot) {
-    SlotLoan loan;
-    loan.get()->append(text);
-    return;
-  }
+  if (!capture_ever_set.load(std::memory_order_relaxed) || !capture_slot) return false;
+  SlotLoan loan;
+  loan.get()->append(text);
+  return true;
+}
+
+void write_captured_or(int fd, std::string_view text) {
+  if (append_to_capture(text)) return;
   (void)write_all(fd, text);
+}
+
+const std::string* CaptureBuffer::hold_for_last_report() {
+  // Only calls a signal handler may make: a try-lock and a sleep.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (lock_.try_lock()) return &bytes_;
+    timespec pause{};
+    pause.tv_nsec = 1'000'000;
+    nanosleep(&pause, nullptr);
+  }
+  return nullptr;
 }
 
 void install_capturing_streams() {

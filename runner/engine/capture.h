@@ -32,6 +32,11 @@ class CaptureBuffer {
     return std::exchange(bytes_, std::string());
   }
 
+  // For the report written just before the process ends, possibly inside a signal handler:
+  // takes the lock when it comes free within about a second and never gives it back (nothing
+  // may change the bytes while they are written out). Null when the lock stays held.
+  const std::string* hold_for_last_report();
+
   // For a writer that must keep the buffer to itself over several appends (a panic report).
   std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(lock_); }
   void append_locked(const std::unique_lock<std::mutex>& /*held*/, std::string_view bytes) {
@@ -51,6 +56,10 @@ CaptureHandle swap_capture(CaptureHandle buffer);
 
 // A copy of the calling thread's slot (empty when nothing is captured).
 CaptureHandle current_capture();
+
+// Appends `text` to the calling thread's capture buffer; false when it has none. While the
+// text is appended the slot is empty, so anything printed meanwhile goes to the real stream.
+bool append_to_capture(std::string_view text);
 
 // Sends text that is meant for `fd` (1 or 2) to the calling thread's capture buffer when it
 // has one, otherwise straight to the descriptor. While the text is appended the slot is empty,

@@ -7,6 +7,7 @@
 #include "core/fd_output.h"
 #include "engine/capture.h"
 #include "core/panic_hook.h"
+#include "engine/stdio_capture.h"
 
 RUNNER_BEGIN_NAMESPACE
 
@@ -24,10 +25,12 @@ void install_capture_guards() {
     }
     if (previous) previous(info);
   });
+  install_stdio_capture();
   // The thread start guard needs no installing: new threads always take their parent's buffer.
 }
 
 void remove_capture_guards() {
+  remove_stdio_capture();
   reset_panic_hook();
 }
 

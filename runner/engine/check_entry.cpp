@@ -26,9 +26,10 @@ namespace {
 
 }  // namespace
 
-[[gnu::noinline]] std::optional<PanicPayload> call_check_body(const TestBody& body,
-                                                              Bencher& bencher,
-                                                              SourceLocation declared_at) {
+// The forced unwind of pthread_exit and cancellation reaches its catch clause with no object
+// behind the reference; the undefined-behaviour sanitizer's null check would stop there.
+[[gnu::noinline]] __attribute__((no_sanitize("null"))) std::optional<PanicPayload> call_check_body(
+    const TestBody& body, Bencher& bencher, SourceLocation declared_at) {
   try {
     CheckResult result = run_body(body, bencher);
     if (result.ok()) return std::nullopt;

@@ -11,10 +11,11 @@
 
 #include "core/io_error.h"
 #include "engine/capture.h"
+#include "engine/check_context.h"
 #include "engine/check_entry.h"
-#include "engine/classify_outcome.h"
 #include "engine/check_stack_size.h"
 #include "engine/check_stacks.h"
+#include "engine/classify_outcome.h"
 #include "engine/stack_overflow.h"
 #include "engine/thread_identity.h"
 #include "runner/bench.h"
@@ -33,12 +34,29 @@ struct CheckJob {
   bool sent = false;
 };
 
-// The ten steps on the check's thread; the record is sent last.
-void run_check_job(CheckJob& job) {
+// The record of a check whose thread was ended by pthread_exit or cancellation.
+constexpr const char* kEndedWithoutReturning =
+    "the test's thread ended without returning (pthread_exit or cancellation)";
+
+// Gives the calling thread the check it works for, until the job ends.
+class CheckContextScope {
+ public:
+  explicit CheckContextScope(CheckContextHandle context) { swap_check_context(std::move(context)); }
+  ~CheckContextScope() { swap_check_context(nullptr); }
+  CheckContextScope(const CheckContextScope&) = delete;
+  CheckContextScope& operator=(const CheckContextScope&) = delete;
+};
+
+// The ten steps on the check's thread; the record is sent last. Like call_check_body, it
+// catches the forced unwind, whose catch clause has no object behind the reference.
+__attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   CaptureHandle buffer = job.buffer;
   if (!job.no_capture) swap_capture(buffer);
 
   const CaseDescriptor& descriptor = job.test_case.descriptor;
+  // Crash and exit reports name the check; threads it starts take the context over.
+  CheckContextScope context(std::make_shared<CheckContext>(CheckContext{
+      std::string(descriptor.name), current_thread_id(), job.no_capture ? nullptr : buffer}));
   std::string declared_file(descriptor.source_file);
   SourceLocation declared_at{declared_file.c_str(),
                              static_cast<std::uint32_t>(descriptor.start_line),
@@ -47,7 +65,19 @@ void run_check_job(CheckJob& job) {
 
   std::optional<std::chrono::steady_clock::time_point> start;
   if (job.time_limits) start = std::chrono::steady_clock::now();
-  std::optional<PanicPayload> payload = call_check_body(job.test_case.body, once, declared_at);
+  std::optional<PanicPayload> payload;
+  try {
+    payload = call_check_body(job.test_case.body, once, declared_at);
+  } catch (abi::__forced_unwind&) {
+    // The thread is ending inside the body; its record must still go out, and the unwinding
+    // must go on.
+    swap_capture(nullptr);
+    job.sent = true;
+    job.channel->send(FinishedTest{job.id, descriptor,
+                                   TestOutcome::failed_with(kEndedWithoutReturning), std::nullopt,
+                                   buffer->take_contents()});
+    throw;
+  }
   std::optional<Duration> exec_time;
   if (start) exec_time = Duration::from_chrono(std::chrono::steady_clock::now() - *start);
   // A body made at run time is not needed any more.
@@ -66,7 +96,7 @@ void run_check_job(CheckJob& job) {
 // Runs the job where it is called. True when it ended by an exception that escaped the job
 // itself; if that happened before the record went out, a failed record is sent in its place so
 // that the scheduler is never left waiting.
-bool run_job_guarded(CheckJob& job) {
+__attribute__((no_sanitize("null"))) bool run_job_guarded(CheckJob& job) {
   try {
     run_check_job(job);
     return false;

@@ -11,7 +11,8 @@
 
 RUNNER_BEGIN_NAMESPACE
 
-IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& cases) {
+IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& cases,
+                          std::optional<OutputFile> xml_output_file) {
   // The thread count is decided once, here, before anything is written: a bad TEST_THREADS
   // stops the process without a partial report. Everything below takes it from the options.
   RunOptions options = given;
@@ -24,12 +25,10 @@ IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& 
   std::unique_ptr<ReportWriter> writer =
       make_run_writer(options.format, std::move(console), settings);
   std::shared_ptr<FileSink> xml_file;
-  if (options.xml_output_file) {
+  if (xml_output_file) {
     // A distributed test runner collects the JUnit document from this file, whatever the
     // console shows. It replaces an earlier report only once it is complete.
-    IoValue<OutputFile> file = OutputFile::create_replacing(*options.xml_output_file);
-    if (!file.ok()) return file.error();
-    xml_file = std::make_shared<FileSink>(std::move(file.value()));
+    xml_file = std::make_shared<FileSink>(std::move(*xml_output_file));
     ConsoleOutput xml_output(xml_file, nullptr, false);
     writer = std::make_unique<TeeWriter>(
         std::move(writer), make_run_writer(ReportFormat::junit, std::move(xml_output), settings));

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "core/io_error.h"
+#include "core/output_file.h"
 #include "core/run_options.h"
 #include "runner/test_case.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
 
-// Runs the selected cases and reports them; the flag is true when no check failed.
-IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases);
+// Runs the selected cases and reports them; the flag is true when no check failed. The JUnit
+// document also goes to `xml_file` when there is one (the file XML_OUTPUT_FILE names).
+IoValue<bool> run_console(const RunOptions& options, const std::vector<TestCase>& cases,
+                          std::optional<OutputFile> xml_file = std::nullopt);
 
 RUNNER_END_NAMESPACE

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/process_exit.h"
+#include "engine/fatal_signals.h"
 #include "engine/check_stacks.h"
 #include "engine/thread_identity.h"
 
@@ -159,13 +161,10 @@ void handle_fault(int signal, siginfo_t* info, void* /*context*/) {
     write_raw("\nthread '");
     write_raw(current_thread_name());
     write_raw("' ran out of stack space\nfatal error: stack overflow, aborting\n");
-    std::abort();
+    abort_after_report();
   }
-  // Not ours: let the fault happen again with the default action.
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
+  // Any other fault: named when a check caused it, then the default action.
+  report_fatal_signal(signal, info);
 }
 
 }  // namespace

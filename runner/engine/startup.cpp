@@ -4,6 +4,8 @@
 
 #include "core/panic.h"
 #include "engine/capture.h"
+#include "engine/exit_guard.h"
+#include "engine/fatal_signals.h"
 #include "engine/panic_report.h"
 #include "engine/stack_overflow.h"
 #include "engine/thread_start_guard.h"
@@ -13,6 +15,7 @@ RUNNER_BEGIN_NAMESPACE
 void install_process_hooks() {
   // Reading the flag keeps the pthread_create replacement in every program that starts here.
   [[maybe_unused]] volatile bool guard_linked = kThreadStartGuardLinked;
+  [[maybe_unused]] volatile bool exit_guard_linked = kExitGuardLinked;
   static std::once_flag once;
   std::call_once(once, [] {
     install_capturing_streams();
@@ -20,6 +23,7 @@ void install_process_hooks() {
     install_terminate_report();
   });
   install_stack_overflow_handler();
+  install_fatal_signal_handler();
 }
 
 RUNNER_END_NAMESPACE

@@ -1,6 +1,6 @@
 // Threads a check starts print into the check's captured output: pthread_create is replaced by
-// one that hands the parent's capture buffer to the new thread, then forwards to the next
-// definition (the C library's, or a sanitizer's that wraps it). The fuzz targets, whose
+// one that hands the parent's capture buffer and check to the new thread, then forwards to the
+// next definition (the C library's, or a sanitizer's that wraps it). The fuzz targets, whose
 // sanitizer runtime is linked statically, do not link the engine and so never get it.
 #include "engine/thread_start_guard.h"
 
@@ -12,6 +12,7 @@
 #include <new>
 
 #include "engine/capture.h"
+#include "engine/check_context.h"
 #include "engine/stack_overflow.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -33,6 +34,7 @@ struct StartRecord {
   void* (*routine)(void*);
   void* argument;
   CaptureHandle capture;
+  CheckContextHandle check;
 };
 
 void* start_guarded_thread(void* raw) {
@@ -40,6 +42,7 @@ void* start_guarded_thread(void* raw) {
   void* (*routine)(void*) = record->routine;
   void* argument = record->argument;
   if (record->capture) swap_capture(std::move(record->capture));
+  if (record->check) swap_check_context(std::move(record->check));
   delete record;
   prepare_thread_for_overflow_reports();
   return routine(argument);
@@ -52,8 +55,8 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
                               void* (*routine)(void*), void* argument) {
   runner::CreateFunction create = runner::next_create();
   if (create == nullptr) return EAGAIN;
-  auto* record =
-      new (std::nothrow) runner::StartRecord{routine, argument, runner::current_capture()};
+  auto* record = new (std::nothrow) runner::StartRecord{
+      routine, argument, runner::current_capture(), runner::current_check_context()};
   if (record == nullptr) return EAGAIN;
   int result = create(thread, attributes, runner::start_guarded_thread, record);
   if (result != 0) delete record;

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/duplicate_names.h"
 #include "cli/listing.h"
 #include "cli/sharding.h"
 #include "core/fd_output.h"
+#include "core/output_file.h"
 #include "core/process_exit.h"
 #include "core/text.h"
 #include "engine/capture_guards.h"
@@ -28,6 +30,11 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
     (void)write_all(STDERR_FILENO, "error: " + *error + "\n");
     end_process(101);
   }
+  // Two checks with one name would be run, filtered and reported as one.
+  if (auto error = duplicate_name_error(cases)) {
+    (void)write_all(STDERR_FILENO, "error: " + *error + "\n");
+    end_process(101);
+  }
   if (preset) {
     options.show_output = preset->show_output;
   }
@@ -42,10 +49,29 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
     return;
   }
 
-  if (options.shard_status_file) touch_shard_status_file(*options.shard_status_file);
+  // Files the caller asked for must be there before any check runs.
+  if (options.shard_status_file) {
+    if (auto error = touch_shard_status_file(*options.shard_status_file)) {
+      (void)write_all(STDERR_FILENO, "error: " + *error + "\n");
+      end_process(101);
+    }
+  }
+  std::optional<OutputFile> xml_file;
+  if (options.xml_output_file) {
+    IoValue<OutputFile> created = OutputFile::create_replacing(*options.xml_output_file);
+    if (!created.ok()) {
+      (void)write_all(
+          STDERR_FILENO,
+          "error: " +
+              unusable_file_error("XML_OUTPUT_FILE", *options.xml_output_file, created.error()) +
+              "\n");
+      end_process(101);
+    }
+    xml_file = std::move(created.value());
+  }
   if (!options.no_capture) install_capture_guards();
   install_interrupt_handler();
-  IoValue<bool> result = run_console(options, cases);
+  IoValue<bool> result = run_console(options, cases, std::move(xml_file));
   const int interrupted_by = interrupt_signal();
   remove_interrupt_handler();
   remove_capture_guards();

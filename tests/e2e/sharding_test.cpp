@@ -138,14 +138,34 @@ TEST(XmlOutputFile, JunitDocumentWhateverTheConsoleFormat) {
   }
 }
 
-TEST(XmlOutputFile, UncreatablePathIsAnErrorBeforeAnyReport) {
+// A file the caller asked for that cannot be created stops the run before any check, in one
+// line that names the setting, the path and the system's reason.
+TEST(SettingFiles, UncreatablePathIsAnErrorBeforeAnyCheck) {
   TempDir dir;
-  auto r = run(fixture("minimal"), {.env = {{"XML_OUTPUT_FILE", dir.file("no/dir/report.xml")}}});
+  const std::string missing = dir.file("no/dir/file");
+  struct Case {
+    const char* setting;
+    std::map<std::string, std::string> env;
+  };
+  const Case cases[] = {
+      {"XML_OUTPUT_FILE", {{"XML_OUTPUT_FILE", missing}}},
+      {"TEST_SHARD_STATUS_FILE",
+       {{"TEST_TOTAL_SHARDS", "1"},
+        {"TEST_SHARD_INDEX", "0"},
+        {"TEST_SHARD_STATUS_FILE", missing}}},
+  };
+  for (const Case& c : cases) {
+    auto r = run(fixture("minimal"), {.env = c.env});
+    EXPECT_EQ(r.exit_code, 101) << c.setting;
+    EXPECT_EQ(r.out, "") << c.setting;
+    EXPECT_EQ(r.err, std::string("error: cannot create ") + c.setting + " \"" + missing +
+                         "\": No such file or directory (os error 2)\n");
+  }
+  // A directory where the file should be: the system's reason changes with it.
+  auto r = run(fixture("minimal"), {.env = {{"XML_OUTPUT_FILE", dir.path()}}});
   EXPECT_EQ(r.exit_code, 101);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "error: io error when running tests: os error 2 (not_found): \"No such file or "
-            "directory\"\n");
+  EXPECT_EQ(r.err, "error: cannot create XML_OUTPUT_FILE \"" + dir.path() +
+                       "\": Is a directory (os error 21)\n");
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ std::string mask_times(const std::string& text) {
   for (std::size_t at = s.find(root); at != std::string::npos; at = s.find(root, at)) {
     s.replace(at, root.size(), "<SRC>");
   }
+  // A compiler cache with a base directory makes source paths relative to the build folder.
+  static const std::regex relative_source(R"((\.\./)+(tests|checks|runner)/)");
+  s = std::regex_replace(s, relative_source, "<SRC>/$2/");
   return s;
 }
 

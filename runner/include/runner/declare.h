@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
+#include <typeinfo>
 
 #include "runner/bench.h"
 #include "runner/check_result.h"
@@ -47,28 +48,41 @@ CheckResult bench_adapter(Bencher& bencher) {
   return CheckResult::success();
 }
 
-// Adds a declared check (or benchmark) to the program's registry.
+// Adds a declared check (or benchmark) to the program's registry, named with the namespaces
+// of the type `scope` declared beside it.
 struct Registration {
-  Registration(const char* name, CheckFunction check, const char* file, std::size_t line,
-               std::initializer_list<Attribute> attributes);
-  Registration(const char* name, BenchFunction bench, const char* file, std::size_t line,
-               std::initializer_list<Attribute> attributes);
+  Registration(const std::type_info& scope, const char* name, CheckFunction check,
+               const char* file, std::size_t line, std::initializer_list<Attribute> attributes);
+  Registration(const std::type_info& scope, const char* name, BenchFunction bench,
+               const char* file, std::size_t line, std::initializer_list<Attribute> attributes);
 };
 
 }  // namespace detail
 RUNNER_END_NAMESPACE
 
+// A type declared beside a check: its name tells the namespaces the check is declared in. The
+// anonymous namespace keeps it out of other files.
+#define RUNNER_DETAIL_SCOPE_TAG(name) \
+  namespace {                         \
+  struct runner_scope_##name {};      \
+  }
+
 // Declares a check: `RUNNER_TEST(adds_numbers) { runner::assert_eq(1 + 1, 2); }`
 // Optional attributes follow the name: runner::ignore("slow"), runner::should_panic("overflow").
+// Inside namespaces the check is named with their path: `parser::adds_numbers`.
 #define RUNNER_TEST(name, ...)                                                              \
   static void name();                                                                       \
+  RUNNER_DETAIL_SCOPE_TAG(name)                                                             \
   static const ::runner::detail::Registration runner_registration_##name(                   \
-      #name, &::runner::detail::check_adapter<&name>, __FILE__, __LINE__, {__VA_ARGS__});   \
+      typeid(runner_scope_##name), #name, &::runner::detail::check_adapter<&name>, __FILE__, \
+      __LINE__, {__VA_ARGS__});                                                             \
   static void name()
 
 // Declares a benchmark: `RUNNER_BENCH(hashing) { b.iter([] { ... }); }`
 #define RUNNER_BENCH(name, ...)                                                             \
   static void name(::runner::Bencher& b);                                                   \
+  RUNNER_DETAIL_SCOPE_TAG(name)                                                             \
   static const ::runner::detail::Registration runner_registration_##name(                   \
-      #name, &::runner::detail::bench_adapter<&name>, __FILE__, __LINE__, {__VA_ARGS__});   \
+      typeid(runner_scope_##name), #name, &::runner::detail::bench_adapter<&name>, __FILE__, \
+      __LINE__, {__VA_ARGS__});                                                             \
   static void name([[maybe_unused]] ::runner::Bencher& b)

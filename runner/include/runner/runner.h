@@ -1,6 +1,6 @@
 #pragma once
 
-// What a suite needs: declaring checks and their attributes, assertions, panics, benchmarks and
+// What a suite needs: declaring checks and their attributes, fixtures, tables and types, assertions, panics, benchmarks and
 // captured printing. A program that embeds the runner (its own main, checks made at run time)
 // also includes runner/embed.h.
 #include "runner/assert.h"
@@ -9,4 +9,5 @@
 #include "runner/declare.h"
 #include "runner/panic.h"
 #include "runner/print.h"
+#include "runner/suite.h"
 #include "runner/version.h"

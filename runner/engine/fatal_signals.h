@@ -1,0 +1,20 @@
+#pragma once
+
+#include "runner/version.h"
+
+#include <signal.h>
+
+RUNNER_BEGIN_NAMESPACE
+
+// Installs the handler that names the check whose thread (or a thread it started) received a
+// fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) before the process dies of it. Faults
+// outside checks keep the default action. SIGSEGV and SIGBUS reach it through the stack-overflow
+// handler, which keeps the first look at them.
+void install_fatal_signal_handler();
+
+// Writes the report when the calling thread works for a check, then lets the process die of
+// `signal` with the default action. Returns only when the signal is a fault that will repeat
+// once the handler returns. Safe in a signal handler.
+void report_fatal_signal(int signal, const siginfo_t* info);
+
+RUNNER_END_NAMESPACE

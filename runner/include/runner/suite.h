@@ -1,0 +1,246 @@
+#pragma once
+
+// Organising a suite: checks with a fixture, checks over a table of cases, checks over a list
+// of types. Each generated case is a check of its own, named `name::<case>`.
+
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "runner/debug_form.h"
+#include "runner/declare.h"
+#include "runner/version.h"
+
+RUNNER_BEGIN_NAMESPACE
+
+// A case of a table with the label that names it: `runner::labelled("empty", "")`.
+template <class T>
+struct Labelled {
+  std::string label;
+  T value;
+};
+
+template <class T>
+Labelled<std::decay_t<T>> labelled(std::string label, T&& value) {
+  return {std::move(label), std::forward<T>(value)};
+}
+
+namespace detail {
+
+// --- fixtures ---------------------------------------------------------------------------------
+
+// How to make, run and destroy one fixture check, without its type.
+struct FixtureOps {
+  void* (*make)();
+  void (*body)(void*);
+  void (*destroy)(void*);
+};
+
+// Makes the fixture, runs the body, destroys the fixture also when the body panicked.
+void run_fixture_check(const FixtureOps& ops);
+
+template <class C>
+CheckResult fixture_adapter() {
+  static constexpr FixtureOps ops{
+      []() -> void* { return new C(); },
+      [](void* check) { static_cast<C*>(check)->runner_body(); },
+      [](void* check) { delete static_cast<C*>(check); },
+  };
+  run_fixture_check(ops);
+  return CheckResult::success();
+}
+
+// --- tables and types --------------------------------------------------------------------------
+
+// What may name one case of a table: the label it was given, or its printed form.
+struct CaseNaming {
+  std::optional<std::string> label;
+  std::optional<std::string> printed;
+};
+
+// Registers one check per case, `name::<case>`, in the namespaces of the type `scope`.
+void declare_table(const std::type_info& scope, const char* name, const char* file,
+                   std::size_t line, const std::vector<CaseNaming>& naming,
+                   std::vector<std::function<void()>> bodies);
+
+// Registers one check per type of the list as written, `name::<type>`.
+void declare_typed(const std::type_info& scope, const char* name, const char* written_types,
+                   const char* file, std::size_t line, const std::vector<CheckFunction>& bodies);
+
+// --- tables -----------------------------------------------------------------------------------
+
+template <class F>
+struct ParameterOf;
+template <class P>
+struct ParameterOf<void(P)> {
+  using type = std::remove_cvref_t<P>;
+};
+
+template <class T>
+struct IsLabelled : std::false_type {};
+template <class T>
+struct IsLabelled<Labelled<T>> : std::true_type {};
+
+// One argument that the other constructors of a case take.
+template <class T, class... A>
+concept SingleConversion =
+    sizeof...(A) == 1 &&
+    ((std::convertible_to<A, T> || IsLabelled<std::remove_cvref_t<A>>::value) && ...);
+
+template <class T>
+struct Case {
+  T value;
+  std::optional<std::string> label;
+
+  template <class U>
+    requires std::convertible_to<U, T>
+  Case(U&& v) : value(std::forward<U>(v)) {}  // NOLINT: a plain value is a case
+
+  template <class U>
+    requires std::convertible_to<const U&, T>
+  Case(const Labelled<U>& l) : value(l.value), label(l.label) {}  // NOLINT
+
+  // `{"12", 12}` for a case whose type is a struct.
+  template <class... A>
+    requires(!SingleConversion<T, A...> && requires(A&&... a) { T{std::forward<A>(a)...}; })
+  Case(A&&... a) : value{std::forward<A>(a)...} {}  // NOLINT
+};
+
+template <class T>
+using Table = std::vector<Case<T>>;
+
+// The cases written out in the declaration.
+template <class F>
+Table<typename ParameterOf<F>::type> table_of(
+    std::initializer_list<Case<typename ParameterOf<F>::type>> cases) {
+  return Table<typename ParameterOf<F>::type>(cases.begin(), cases.end());
+}
+
+// The cases of one range given by name (a variable of the same file, declared above).
+template <class F, class R, std::size_t N>
+  requires(N == 1 && std::ranges::input_range<const R> &&
+           !std::convertible_to<const R&, typename ParameterOf<F>::type>)
+Table<typename ParameterOf<F>::type> table_of(const R (&ranges)[N]) {
+  Table<typename ParameterOf<F>::type> table;
+  for (const auto& element : ranges[0]) table.emplace_back(element);
+  return table;
+}
+
+// Addresses change from run to run, and a name must not: CTest lists the names when it builds
+// and selects each by name when it runs.
+template <class T>
+concept shows_an_address =
+    (std::is_pointer_v<T> && !std::is_convertible_v<const T&, std::string_view>) ||
+    std::is_member_pointer_v<T> || requires(const T& v) {
+      { v.get() } -> std::convertible_to<const volatile void*>;
+    };
+
+// The case's printed form, when it is one that may name the case.
+template <class T>
+std::optional<std::string> printed_form(const T& value) {
+  if constexpr (shows_an_address<T>) {
+    return std::nullopt;
+  } else {
+    std::string text = debug_form(value);
+    // "<...>" stands for a value without a readable form.
+    if (!text.empty() && text.front() == '<') return std::nullopt;
+    return text;
+  }
+}
+
+struct TableRegistration {
+  template <class T, class P>
+  TableRegistration(const std::type_info& scope, const char* name, Table<T> table,
+                    void (*body)(P), const char* file, std::size_t line) {
+    std::vector<CaseNaming> naming;
+    naming.reserve(table.size());
+    for (const Case<T>& c : table) {
+      naming.push_back({c.label, c.label ? std::nullopt : printed_form(c.value)});
+    }
+    // The cases live as long as any check made from them.
+    auto cases = std::make_shared<Table<T>>(std::move(table));
+    std::vector<std::function<void()>> bodies;
+    bodies.reserve(cases->size());
+    for (std::size_t i = 0; i < cases->size(); ++i) {
+      bodies.emplace_back([cases, i, body] { body((*cases)[i].value); });
+    }
+    declare_table(scope, name, file, line, naming, std::move(bodies));
+  }
+};
+
+template <class... T>
+struct Types {};
+
+struct TypedRegistration {
+  TypedRegistration(const std::type_info& scope, const char* name, const char* written_types,
+                    const std::vector<CheckFunction>& bodies, const char* file, std::size_t line) {
+    declare_typed(scope, name, written_types, file, line, bodies);
+  }
+};
+
+}  // namespace detail
+RUNNER_END_NAMESPACE
+
+// A check whose body is a member of a class derived from `fixture`, named `fixture::name`:
+//
+//   struct Database { Database() { open(); } ~Database() { close(); } Connection db; };
+//   RUNNER_TEST_F(Database, stores_rows) { runner::assert_eq(db.count(), 0); }
+//
+// The fixture is made on the check's thread just before the body and destroyed just after it,
+// also when the body panics. A destructor that may panic must be declared noexcept(false).
+#define RUNNER_TEST_F(fixture, name, ...)                                                     \
+  namespace {                                                                                 \
+  struct runner_fixture_##fixture##_##name : fixture {                                        \
+    void runner_body();                                                                       \
+  };                                                                                          \
+  }                                                                                           \
+  static const ::runner::detail::Registration runner_registration_##fixture##_##name(         \
+      typeid(runner_fixture_##fixture##_##name), #fixture "::" #name,                         \
+      &::runner::detail::fixture_adapter<runner_fixture_##fixture##_##name>, __FILE__,        \
+      __LINE__, {__VA_ARGS__});                                                               \
+  void runner_fixture_##fixture##_##name::runner_body()
+
+// One check per case of a table, each called with its case:
+//
+//   RUNNER_TEST_EACH(rejects, (const std::string& text), "", "1e", runner::labelled("sign", "+"))
+//   { runner::assert_true(!parse(text)); }
+//
+// named `rejects::<label>`: the label given, else the case's printed form when it is short and
+// no other case prints the same, else the case's index. Cases may be braced (`{"12", 12}` for a
+// struct), or the table may be one range declared earlier in the same file.
+#define RUNNER_TEST_EACH(name, parameter, ...)                                                \
+  static void name parameter;                                                                 \
+  RUNNER_DETAIL_SCOPE_TAG(name)                                                               \
+  static const ::runner::detail::TableRegistration runner_registration_##name(                \
+      typeid(runner_scope_##name), #name,                                                     \
+      ::runner::detail::table_of<void parameter>({__VA_ARGS__}), &name, __FILE__, __LINE__);  \
+  static void name parameter
+
+// One check per type, named `name::<type>` with the type as written, without namespace
+// qualifiers (`std::string` gives `string`); the body sees the type as `type_name`:
+//
+//   RUNNER_TEST_TYPED(round_trips, T, int, double, std::string) { runner::assert_eq(T{}, T{}); }
+#define RUNNER_TEST_TYPED(name, type_name, ...)                                               \
+  template <class type_name>                                                                  \
+  static void name();                                                                         \
+  RUNNER_DETAIL_SCOPE_TAG(name)                                                               \
+  static const ::runner::detail::TypedRegistration runner_registration_##name(                \
+      typeid(runner_scope_##name), #name, #__VA_ARGS__,                                       \
+      []<class... RunnerTypes>(::runner::detail::Types<RunnerTypes...>) {                     \
+        return std::vector<::runner::CheckFunction>{                                          \
+            &::runner::detail::check_adapter<&name<RunnerTypes>>...};                         \
+      }(::runner::detail::Types<__VA_ARGS__>{}),                                              \
+      __FILE__, __LINE__);                                                                    \
+  template <class type_name>                                                                  \
+  static void name()

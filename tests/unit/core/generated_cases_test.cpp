@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/generated_cases.h"
+#include "core/scope_name.h"
+
+namespace runner {
+namespace {
+
+using detail::CaseNaming;
+
+TEST(CaseNames, LabelThenShortUniquePrintedFormThenIndex) {
+  struct Case {
+    const char* what;
+    std::vector<CaseNaming> cases;
+    std::vector<std::string> expected;
+  };
+  const std::string long_form(33, 'x');
+  const Case cases[] = {
+      {"printed forms", {{{}, "1"}, {{}, "2"}, {{}, "10"}}, {"1", "2", "10"}},
+      {"labels win", {{"empty", "\"\""}, {{}, "\" \""}}, {"empty", "\" \""}},
+      {"no printed form", {{{}, {}}, {"named", {}}, {{}, {}}}, {"0", "named", "2"}},
+      {"shared printed form", {{{}, "\"a\""}, {{}, "\"b\""}, {{}, "\"a\""}}, {"0", "\"b\"", "2"}},
+      {"too long", {{{}, long_form}, {{}, std::string(32, 'y')}}, {"0", std::string(32, 'y')}},
+      {"qualified form", {{{}, "Colour::red"}, {{}, "green"}}, {"0", "green"}},
+      {"printed like a label", {{"x", {}}, {{}, "x"}}, {"x", "1"}},
+      // The two ones take 0 and 1, so the zero cannot be named 0.
+      {"printed like an index", {{{}, "1"}, {{}, "1"}, {{}, "0"}}, {"0", "1", "2"}},
+      {"chain of indexes", {{{}, "9"}, {{}, "9"}, {{}, "1"}, {{}, "2"}}, {"0", "1", "2", "3"}},
+      {"empty table", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(case_names(c.cases), c.expected) << c.what;
+}
+
+struct NoForm {
+  int n = 0;
+};
+
+TEST(PrintedForm, ReadableValuesOnlyAndNeverAnAddress) {
+  using detail::printed_form;
+  int x = 3;
+  EXPECT_EQ(printed_form(x), "3");
+  EXPECT_EQ(printed_form(std::string("a b")), "\"a b\"");
+  EXPECT_EQ(printed_form("text"), "\"text\"");
+  EXPECT_EQ(printed_form(static_cast<const char*>("text")), "\"text\"");
+  EXPECT_EQ(printed_form(&x), std::nullopt);
+  EXPECT_EQ(printed_form(std::make_unique<int>(1)), std::nullopt);
+  EXPECT_EQ(printed_form(&NoForm::n), std::nullopt);
+  EXPECT_EQ(printed_form(NoForm{}), std::nullopt);
+}
+
+TEST(SplitTypeList, TopLevelCommasAndNoQualifiers) {
+  EXPECT_EQ(split_type_list("int"), std::vector<std::string>{"int"});
+  EXPECT_EQ(split_type_list("int, double, std::string"),
+            (std::vector<std::string>{"int", "double", "string"}));
+  EXPECT_EQ(split_type_list("std::map<int, std::vector<long>>, ::a::b_2::Node, (char)"),
+            (std::vector<std::string>{"map<int, vector<long>>", "Node", "(char)"}));
+  EXPECT_EQ(split_type_list("std::array<int, (1 > 0) + 2>, unsigned long"),
+            (std::vector<std::string>{"array<int, (1 > 0) + 2>", "unsigned long"}));
+  EXPECT_EQ(split_type_list(""), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace runner
+
+// Types declared in the namespaces a check might be declared in.
+struct AtGlobalScope {};
+namespace outer {
+struct Plain {};
+namespace inner {
+struct Nested {};
+}
+namespace {
+struct Hidden {};
+namespace deeper {
+struct Hidden {};
+}  // namespace deeper
+}  // namespace
+inline namespace v2 {
+struct Versioned {};
+}
+}  // namespace outer
+namespace {
+struct FileLocal {};
+}
+
+namespace {
+
+template <class T>
+std::string scope_of() {
+  return runner::scope_from_type_name(typeid(T).name());
+}
+
+TEST(ScopeOf, NamespacePathWithoutAnonymousNamespaces) {
+  EXPECT_EQ(scope_of<AtGlobalScope>(), "");
+  EXPECT_EQ(scope_of<FileLocal>(), "");
+  EXPECT_EQ(scope_of<outer::Plain>(), "outer::");
+  EXPECT_EQ(scope_of<outer::inner::Nested>(), "outer::inner::");
+  EXPECT_EQ(scope_of<outer::Hidden>(), "outer::");
+  EXPECT_EQ(scope_of<outer::deeper::Hidden>(), "outer::deeper::");
+  // An inline namespace stays: the compiler names it in the type, and g++ gives no way to tell.
+  EXPECT_EQ(scope_of<outer::Versioned>(), "outer::v2::");
+  EXPECT_EQ(runner::scope_from_type_name("not a mangled name"), "");
+}
+
+}  // namespace

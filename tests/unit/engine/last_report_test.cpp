@@ -1,0 +1,47 @@
+#include "engine/last_report.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/thread_identity.h"
+
+namespace runner {
+namespace {
+
+std::string read_all(int fd) {
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = read(fd, chunk, sizeof(chunk))) > 0;) text.append(chunk, n);
+  return text;
+}
+
+// The report goes where it is sent (a supervising process reads it from a pipe): the captured
+// output first, completed to a whole line, then the line naming the check.
+TEST(LastReport, WritesTheCapturedOutputThenNamesTheCheckOnTheChosenDescriptor) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  // The report keeps the buffer locked for good, as the process is ending: never destroyed.
+  static CaptureHandle kept = std::make_shared<CaptureBuffer>();
+  static CaptureHandle empty = std::make_shared<CaptureBuffer>();
+  kept->append("a line\npartial");
+  set_last_report_fd(ends[1]);
+  write_last_report(CheckContext{"own_thread", current_thread_id(), kept}, "crashed",
+                    ": SIGBUS (bus error)");
+  write_last_report(CheckContext{"started_thread", current_thread_id() + 1, nullptr},
+                    "called exit(3)");
+  write_last_report(CheckContext{"nothing_printed", current_thread_id(), empty},
+                    "called quick_exit(0)");
+  set_last_report_fd(STDERR_FILENO);
+  close(ends[1]);
+  EXPECT_EQ(read_all(ends[0]),
+            "\n---- own_thread stdout ----\na line\npartial\n"
+            "\nfatal error: test 'own_thread' crashed: SIGBUS (bus error)\n"
+            "\nfatal error: test 'started_thread' called exit(3) on a thread it started\n"
+            "\nfatal error: test 'nothing_printed' called quick_exit(0)\n");
+  close(ends[0]);
+}
+
+}  // namespace
+}  // namespace runner
