@@ -26,18 +26,25 @@ class ReportDepth {
   ReportDepth& operator=(const ReportDepth&) = delete;
 };
 
-// The payload of the exception being handled when it did not come from runner::panic: the text
-// of a std::exception, otherwise the identity of its type.
+// The payload of the exception being handled when it did not come from runner::panic: for a
+// std::exception its type and what() as text, otherwise the identity of its type.
 PanicPayload foreign_exception_payload() {
   try {
     throw;
   } catch (const std::exception& escaped) {
-    return PanicPayload::text(escaped.what());
+    return PanicPayload::text(demangled_name(typeid(escaped).name()) + ": " + escaped.what());
   } catch (...) {
     const std::type_info* type = abi::__cxa_current_exception_type();
     return type != nullptr ? PanicPayload::non_text(*type)
                            : PanicPayload::text("an exception of unknown type");
   }
+}
+
+// What the report says of a foreign exception: a payload that is not a text is shown by its
+// type, which is all there is to know of it.
+PanicPayload reported_form(const PanicPayload& payload) {
+  if (payload.is_text()) return payload;
+  return PanicPayload::text("exception of type " + payload.type_name());
 }
 
 [[noreturn]] void report_terminate() {
@@ -54,7 +61,7 @@ PanicPayload foreign_exception_payload() {
       payload = PanicPayload::text("a panic reached a frame that cannot unwind it");
       location = escaped.location();
     } catch (...) {
-      payload = foreign_exception_payload();
+      payload = reported_form(foreign_exception_payload());
     }
   }
   run_panic_hook(PanicInfo{payload, location, false, false});
@@ -106,7 +113,7 @@ void panic(std::string message, SourceLocation location) {
     payload = foreign_exception_payload();
   }
   ReportDepth depth;
-  run_panic_hook(PanicInfo{payload, location, true, panics_in_report > 1});
+  run_panic_hook(PanicInfo{reported_form(payload), location, true, panics_in_report > 1});
   return payload;
 }
 

@@ -14,6 +14,8 @@ struct PanicInfo {
   bool can_unwind = true;
   // The thread was already panicking (a panic while unwinding, or inside a report).
   bool nested = false;
+  // False for a failure that lets the check go on (a non-fatal assertion).
+  bool fatal = true;
 };
 
 using PanicHook = std::function<void(const PanicInfo&)>;

@@ -10,6 +10,8 @@
 #include "engine/check_entry.h"
 #include "core/demangle.h"
 #include "core/panic.h"
+#include "engine/thread_start_guard.h"
+#include "runner/assert.h"
 #include "runner/panic.h"
 
 #if defined(RUNNER_HAVE_LIBBACKTRACE) && __has_include(<backtrace.h>)
@@ -28,10 +30,12 @@ std::string demangle(const char* name) {
 FrameRole role_of(const void* function_start) {
   if (function_start == nullptr) return FrameRole::ordinary;
   if (function_start == reinterpret_cast<const void*>(&detail::panic_with_payload) ||
-      function_start == reinterpret_cast<const void*>(&detail::take_escaped_panic)) {
+      function_start == reinterpret_cast<const void*>(&detail::take_escaped_panic) ||
+      function_start == reinterpret_cast<const void*>(&detail::report_nonfatal_failure)) {
     return FrameRole::panic_entry;
   }
-  if (function_start == reinterpret_cast<const void*>(&call_check_body)) {
+  if (function_start == reinterpret_cast<const void*>(&call_check_body) ||
+      function_start == reinterpret_cast<const void*>(&run_started_thread)) {
     return FrameRole::check_entry;
   }
   return FrameRole::ordinary;

@@ -1,30 +1,78 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/capture.h"
+#include "runner/source_location.h"
+#include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
 
-// Which check a thread works for: the check's own thread and every thread it starts share one.
-// Crash and exit reports read it, so it outlives the check when a started thread does.
-struct CheckContext {
-  std::string name;
-  long thread_id = 0;     // the check's own thread
-  CaptureHandle capture;  // empty when capture is off
+// What one running check shares with every thread it starts: its name (crash and exit reports
+// give it), its captured output (absent when capture is off), where it was declared, and the
+// failures reported that did not end its body (non-fatal assertions, panics in started
+// threads). It exists whether or not output is captured, and it outlives the check for as long
+// as a thread the check started holds it.
+class CheckContext {
+ public:
+  CheckContext(std::string name, CaptureHandle capture, std::string declared_file,
+               std::uint32_t declared_line, std::uint32_t declared_column, long body_thread);
+  CheckContext(const CheckContext&) = delete;
+  CheckContext& operator=(const CheckContext&) = delete;
+
+  const std::string& name() const { return name_; }
+  const CaptureHandle& capture() const { return capture_; }
+  SourceLocation declared_at() const;
+  // The thread that runs the check's body.
+  long body_thread() const { return body_thread_; }
+  bool on_body_thread() const;
+
+  // Held while a failure report is written, so that the body cannot end half-way through one:
+  // a report that began before the end is complete in the output and counted.
+  std::unique_lock<std::mutex> hold_open() { return std::unique_lock<std::mutex>(lock_); }
+  // Whether the body has ended; call with hold_open() held.
+  bool over(const std::unique_lock<std::mutex>& held) const;
+  // Counts a failure reported while the body runs; call with hold_open() held.
+  void count_failure(const std::unique_lock<std::mutex>& held);
+
+  // Called once when the body has ended: from then on reports go to standard error. Returns
+  // how many failures were counted while it ran.
+  int finish();
+
+ private:
+  std::string name_;
+  CaptureHandle capture_;
+  std::string declared_file_;
+  std::uint32_t declared_line_;
+  std::uint32_t declared_column_;
+  long body_thread_;
+  std::mutex lock_;
+  bool over_ = false;
+  int failures_ = 0;
 };
 
-using CheckContextHandle = std::shared_ptr<const CheckContext>;
+using CheckContextHandle = std::shared_ptr<CheckContext>;
 
-// Puts `context` into the calling thread's slot and returns what was there.
+// Puts `context` into the calling thread's check slot and returns what was there. Threads
+// started from a thread with a context inherit it (see the thread start guard).
 CheckContextHandle swap_check_context(CheckContextHandle context);
-
-// A copy of the calling thread's slot (empty outside checks).
+// A copy of the calling thread's check slot (empty outside checks).
 CheckContextHandle current_check_context();
 
 // The calling thread's context without touching a reference count; null outside checks. Safe
 // to call from a signal handler. Valid while the thread keeps its slot.
 const CheckContext* check_context_of_this_thread();
+
+// A failure that belongs to no running check: reported outside any check, or by a thread that
+// outlived its check. It fails the run: the run's status becomes 101.
+void note_failure_outside_checks();
+bool failures_outside_checks();
+// Called when the run's status has been decided as success: a failure outside checks after
+// that point ends the process at once with status 101, so that it never passes unnoticed.
+void seal_run_status();
 
 RUNNER_END_NAMESPACE

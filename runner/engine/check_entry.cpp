@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include "core/panic.h"
+#include "runner/print.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
@@ -33,6 +34,9 @@ namespace {
   try {
     CheckResult result = run_body(body, bencher);
     if (result.ok()) return std::nullopt;
+    // The reason goes where a program's main would report an error it returns; the record
+    // itself keeps only the outcome.
+    if (!result.message().empty()) eprint("Error: " + result.message() + "\n");
     return PanicPayload::text(result.message());
   } catch (abi::__forced_unwind&) {
     throw;  // thread cancellation must pass

@@ -45,25 +45,25 @@ bool claim_last_report() {
 
 void write_last_report(const CheckContext& check, std::string_view what, std::string_view detail) {
   int fd = last_report_fd();
-  if (check.capture) {
-    const std::string* captured = check.capture->hold_for_last_report();
+  if (check.capture()) {
+    const std::string* captured = check.capture()->hold_for_last_report();
     if (captured == nullptr) {
       write_raw(fd, "\n---- ");
-      write_raw(fd, check.name);
+      write_raw(fd, check.name());
       write_raw(fd, " stdout ----\n<the captured output is in use and cannot be shown>\n");
     } else if (!captured->empty()) {
       write_raw(fd, "\n---- ");
-      write_raw(fd, check.name);
+      write_raw(fd, check.name());
       write_raw(fd, " stdout ----\n");
       write_raw(fd, std::string_view(captured->data(), captured->size()));
       if (captured->back() != '\n') write_raw(fd, "\n");
     }
   }
   write_raw(fd, "\nfatal error: test '");
-  write_raw(fd, check.name);
+  write_raw(fd, check.name());
   write_raw(fd, "' ");
   write_raw(fd, what);
-  if (check.thread_id != current_thread_id()) write_raw(fd, " on a thread it started");
+  if (check.body_thread() != current_thread_id()) write_raw(fd, " on a thread it started");
   write_raw(fd, detail);
   write_raw(fd, "\n");
 }

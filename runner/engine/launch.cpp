@@ -38,15 +38,6 @@ struct CheckJob {
 constexpr const char* kEndedWithoutReturning =
     "the test's thread ended without returning (pthread_exit or cancellation)";
 
-// Gives the calling thread the check it works for, until the job ends.
-class CheckContextScope {
- public:
-  explicit CheckContextScope(CheckContextHandle context) { swap_check_context(std::move(context)); }
-  ~CheckContextScope() { swap_check_context(nullptr); }
-  CheckContextScope(const CheckContextScope&) = delete;
-  CheckContextScope& operator=(const CheckContextScope&) = delete;
-};
-
 // The ten steps on the check's thread; the record is sent last. Like call_check_body, it
 // catches the forced unwind, whose catch clause has no object behind the reference.
 __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
@@ -54,13 +45,12 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   if (!job.no_capture) swap_capture(buffer);
 
   const CaseDescriptor& descriptor = job.test_case.descriptor;
-  // Crash and exit reports name the check; threads it starts take the context over.
-  CheckContextScope context(std::make_shared<CheckContext>(CheckContext{
-      std::string(descriptor.name), current_thread_id(), job.no_capture ? nullptr : buffer}));
-  std::string declared_file(descriptor.source_file);
-  SourceLocation declared_at{declared_file.c_str(),
-                             static_cast<std::uint32_t>(descriptor.start_line),
-                             static_cast<std::uint32_t>(descriptor.start_column)};
+  auto context = std::make_shared<CheckContext>(
+      std::string(descriptor.name), job.no_capture ? nullptr : buffer,
+      std::string(descriptor.source_file), static_cast<std::uint32_t>(descriptor.start_line),
+      static_cast<std::uint32_t>(descriptor.start_column), current_thread_id());
+  CheckContextHandle outer_context = swap_check_context(context);
+  SourceLocation declared_at = context->declared_at();
   Bencher once(Bencher::Mode::single);
 
   std::optional<std::chrono::steady_clock::time_point> start;
@@ -71,6 +61,8 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   } catch (abi::__forced_unwind&) {
     // The thread is ending inside the body; its record must still go out, and the unwinding
     // must go on.
+    context->finish();
+    swap_check_context(std::move(outer_context));
     swap_capture(nullptr);
     job.sent = true;
     job.channel->send(FinishedTest{job.id, descriptor,
@@ -83,9 +75,14 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   // A body made at run time is not needed any more.
   job.test_case.body = TestBody();
 
+  // Failures that let the body go on (non-fatal ones, those of threads it started) are all
+  // in the output by now; any of them fails the check, whatever the body did.
+  int failures = context->finish();
+  swap_check_context(std::move(outer_context));
   swap_capture(nullptr);
-  TestOutcome outcome =
-      classify_outcome(descriptor, payload ? &*payload : nullptr, job.time_limits, exec_time);
+  TestOutcome outcome = failures > 0 ? TestOutcome::failed()
+                                     : classify_outcome(descriptor, payload ? &*payload : nullptr,
+                                                        job.time_limits, exec_time);
   payload.reset();
   std::string output = buffer->take_contents();
   job.sent = true;
@@ -182,8 +179,14 @@ void measure_benchmark(std::size_t id, const TestCase& test_case, CompletionChan
                              static_cast<std::uint32_t>(descriptor.start_line),
                              static_cast<std::uint32_t>(descriptor.start_column)};
   Bencher bencher(Bencher::Mode::measure);
+  auto context =
+      std::make_shared<CheckContext>(std::string(descriptor.name), nullptr, declared_file,
+                                     declared_at.line, declared_at.column, current_thread_id());
+  CheckContextHandle outer_context = swap_check_context(context);
   std::optional<PanicPayload> failure = call_check_body(test_case.body, bencher, declared_at);
-  TestOutcome outcome = failure ? TestOutcome::failed() : TestOutcome::measured(summarise(bencher));
+  bool failed = context->finish() > 0 || failure;
+  swap_check_context(std::move(outer_context));
+  TestOutcome outcome = failed ? TestOutcome::failed() : TestOutcome::measured(summarise(bencher));
   channel.send(FinishedTest{id, descriptor, std::move(outcome), std::nullopt, std::string()});
 }
 
@@ -206,8 +209,8 @@ std::unique_ptr<CheckThread> launch_check(LaunchRequest request) {
   }
 
   auto buffer = std::make_shared<CaptureBuffer>();
-  auto job = std::make_unique<CheckJob>(CheckJob{test_case, options.no_capture,
-                                                 options.time_limits, id, std::move(channel), buffer});
+  auto job = std::make_unique<CheckJob>(
+      CheckJob{test_case, options.no_capture, options.time_limits, id, std::move(channel), buffer});
 
   pthread_t thread;
   CheckStack* stack = nullptr;

@@ -12,6 +12,7 @@
 #include "core/fd_output.h"
 #include "engine/backtrace.h"
 #include "engine/capture.h"
+#include "engine/check_context.h"
 #include "engine/thread_identity.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -75,10 +76,21 @@ void default_panic_hook(const PanicInfo& info) {
         capture_stack(style == BacktraceStyle::brief ? kBriefFrameLimit : kFullFrameLimit), style);
   }
 
+  // Inside a check the report is counted against it; once the check is over (a thread it
+  // started outlived it) its output has been handed in, so the report goes to standard error.
+  CheckContextHandle context = current_check_context();
+  std::unique_lock<std::mutex> check_held;
+  bool check_over = false;
+  if (context) {
+    check_held = context->hold_open();
+    check_over = context->over(check_held);
+  }
+
   // The destination: the thread's capture buffer, taken out of the slot for the duration, or
   // standard error. Standard error is locked before the report lock, the same order in which
   // the capture guard takes them.
-  CaptureHandle buffer = swap_capture(nullptr);
+  CaptureHandle taken = swap_capture(nullptr);
+  CaptureHandle buffer = check_over ? nullptr : taken;
   std::unique_lock<std::mutex> buffer_held;
   std::unique_lock<std::recursive_mutex> stderr_held;
   if (buffer) {
@@ -131,9 +143,18 @@ void default_panic_hook(const PanicInfo& info) {
     }
   }
 
-  if (buffer) {
-    buffer_held.unlock();
-    swap_capture(std::move(buffer));
+  if (buffer) buffer_held.unlock();
+  if (taken) swap_capture(std::move(taken));
+
+  // A panic of the body's own thread is judged by how the body ended; every other report
+  // fails the check when its body ends, or the run when the check is already over.
+  if (context && check_over) {
+    check_held.unlock();
+    note_failure_outside_checks();
+  } else if (context && (!info.fatal || !context->on_body_thread())) {
+    context->count_failure(check_held);
+  } else if (!context && !info.fatal) {
+    note_failure_outside_checks();
   }
 }
 

@@ -1,9 +1,11 @@
-// Threads a check starts print into the check's captured output: pthread_create is replaced by
-// one that hands the parent's capture buffer and check to the new thread, then forwards to the
-// next definition (the C library's, or a sanitizer's that wraps it). The fuzz targets, whose
-// sanitizer runtime is linked statically, do not link the engine and so never get it.
+// Threads a check starts print into the check's captured output and count their failures against
+// it: pthread_create is replaced by one that hands the parent's capture buffer and check to the
+// new thread, then forwards to the next definition (the C library's, or a sanitizer's that wraps
+// it). The fuzz targets, whose sanitizer runtime is linked statically, do not link the engine
+// and so never get it.
 #include "engine/thread_start_guard.h"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -11,6 +13,8 @@
 #include <cerrno>
 #include <new>
 
+#include "core/panic.h"
+#include "core/panic_hook.h"
 #include "engine/capture.h"
 #include "engine/check_context.h"
 #include "engine/stack_overflow.h"
@@ -42,13 +46,32 @@ void* start_guarded_thread(void* raw) {
   void* (*routine)(void*) = record->routine;
   void* argument = record->argument;
   if (record->capture) swap_capture(std::move(record->capture));
-  if (record->check) swap_check_context(std::move(record->check));
+  bool in_check = record->check != nullptr;
+  if (in_check) swap_check_context(std::move(record->check));
   delete record;
   prepare_thread_for_overflow_reports();
-  return routine(argument);
+  if (!in_check) return routine(argument);
+  void* result = run_started_thread(routine, argument);
+  swap_check_context(nullptr);
+  return result;
 }
 
 }  // namespace
+
+[[gnu::noinline]] void* run_started_thread(void* (*routine)(void*), void* argument) {
+  try {
+    return routine(argument);
+  } catch (abi::__forced_unwind&) {
+    throw;  // thread cancellation must pass
+  } catch (...) {
+    // A runner panic was reported when raised; anything else is reported now, at the check's
+    // declared position (where it was thrown is not known any more).
+    CheckContextHandle context = current_check_context();
+    detail::take_escaped_panic(context ? context->declared_at() : kUnknownLocation);
+    return nullptr;
+  }
+}
+
 RUNNER_END_NAMESPACE
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,

@@ -5,8 +5,14 @@
 RUNNER_BEGIN_NAMESPACE
 
 // True when this build replaces pthread_create so that every new thread starts with its
-// parent's capture buffer (std::thread, std::jthread and std::async all end up there).
-// Referenced from start-up code so that the replacement is always linked in.
+// parent's capture buffer and check (std::thread, std::jthread and std::async all end up
+// there). Referenced from start-up code so that the replacement is always linked in.
 extern const bool kThreadStartGuardLinked;
+
+// Runs the start routine of a thread that a check started. A panic or an exception that
+// escapes it ends that thread only: it is reported and counted against the check (or, once the
+// check is over, against the run), and the thread ends as if the routine returned nothing.
+// Never inlined: its frame is where a started thread's own frames begin in a backtrace.
+void* run_started_thread(void* (*routine)(void*), void* argument);
 
 RUNNER_END_NAMESPACE

@@ -11,6 +11,7 @@
 #include "core/process_exit.h"
 #include "core/text.h"
 #include "engine/capture_guards.h"
+#include "engine/check_context.h"
 #include "engine/interrupt.h"
 #include "engine/run_console.h"
 #include "runner/embed.h"
@@ -82,7 +83,11 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
                     "error: io error when running tests: " + result.error().debug() + "\n");
     end_process(failure_status);
   }
-  if (interrupted_by != 0 || !result.value()) end_process(failure_status);
+  // A failure that no check could take (a thread that outlived its check) fails the run too.
+  if (interrupted_by != 0 || !result.value() || failures_outside_checks()) {
+    end_process(failure_status);
+  }
+  seal_run_status();
 }
 
 RUNNER_END_NAMESPACE

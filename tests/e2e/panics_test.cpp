@@ -101,7 +101,7 @@ TEST(FatalPanics, CapturedOutputThenReportThenAbort) {
       {"throws_through_noexcept",
        "test throws_through_noexcept \\.\\.\\. captured before terminate\n"
        "\nthread 'throws_through_noexcept' \\([0-9]+\\) panicked at <unknown>:0:0:\n"
-       "escaped noexcept\n"
+       "std::runtime_error: escaped noexcept\n"
        "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n"},
       // The first panic's report was captured; the second one, raised while unwinding, cannot
       // be caught and always carries a full backtrace.

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "runner/approx.h"
 #include "runner/debug_form.h"
+#include "runner/expression.h"
 #include "runner/panic.h"
+#include "runner/throws.h"
 #include "runner/values_equal.h"
 #include "runner/version.h"
 
@@ -15,6 +19,45 @@ namespace detail {
 // the text after "failed" is left out.
 std::string assertion_message(std::string_view op, std::string_view message,
                               std::string_view left, std::string_view right);
+
+// Writes the same report as a panic (into the check's captured output) and marks the check as
+// failed when its body ends; the caller goes on.
+void report_nonfatal_failure(std::string message, SourceLocation location);
+
+// The message streamed after a failed assertion macro: `RUNNER_ASSERT(x > 0) << "row " << i;`.
+// Only built when the assertion has failed.
+class FailureNote {
+ public:
+  template <class T>
+  FailureNote& operator<<(const T& piece) {
+    out_ << piece;
+    return *this;
+  }
+  std::string text() const { return out_.str(); }
+
+ private:
+  std::ostringstream out_;
+};
+
+enum class Severity { fatal, nonfatal };
+
+// A failed assertion macro, reported once its note is known: a fatal one panics, a non-fatal
+// one reports and lets the check go on.
+class AssertionFailure {
+ public:
+  AssertionFailure(Severity severity, std::string_view expression, Verdict verdict,
+                   SourceLocation location)
+      : severity_(severity), expression_(expression), verdict_(std::move(verdict)),
+        location_(location) {}
+
+  void operator=(const FailureNote& note) &&;
+
+ private:
+  Severity severity_;
+  std::string_view expression_;
+  Verdict verdict_;
+  SourceLocation location_;
+};
 }  // namespace detail
 
 template <class L, class R>
@@ -40,3 +83,88 @@ void assert_true(bool condition, std::string_view message = {},
                  SourceLocation location = SourceLocation::current());
 
 RUNNER_END_NAMESPACE
+
+// Expression assertions. RUNNER_ASSERT ends the check when the expression does not hold;
+// RUNNER_EXPECT reports the same failure and lets the check go on (the check fails when its
+// body ends). A comparison shows both operands:
+//   RUNNER_EXPECT(parse("12") == 12);
+//   RUNNER_ASSERT(v == std::vector{1, 2}) << "after " << steps << " steps";
+// Each operand is evaluated once; `&&` and `||` at the top level are refused at compile time
+// (parenthesise the whole expression, or assert each part). The message after `<<` is built
+// only when the assertion fails.
+#define RUNNER_ASSERT(...) RUNNER_DETAIL_EXPRESSION(fatal, __VA_ARGS__)
+#define RUNNER_EXPECT(...) RUNNER_DETAIL_EXPRESSION(nonfatal, __VA_ARGS__)
+
+// Exception assertions: the expression throws anything; an exception of the given type (or one
+// derived from it); a std::exception whose what() contains the text; nothing at all.
+#define RUNNER_ASSERT_THROWS(...) \
+  RUNNER_DETAIL_VERDICT(fatal, #__VA_ARGS__, ::runner::detail::throws_any(RUNNER_DETAIL_RUN(__VA_ARGS__)))
+#define RUNNER_EXPECT_THROWS(...) \
+  RUNNER_DETAIL_VERDICT(nonfatal, #__VA_ARGS__, ::runner::detail::throws_any(RUNNER_DETAIL_RUN(__VA_ARGS__)))
+#define RUNNER_ASSERT_THROWS_AS(expression, ...)                                      \
+  RUNNER_DETAIL_VERDICT(fatal, #expression,                                           \
+                        ::runner::detail::throws_as<__VA_ARGS__>(                     \
+                            RUNNER_DETAIL_RUN(expression), #__VA_ARGS__))
+#define RUNNER_EXPECT_THROWS_AS(expression, ...)                                      \
+  RUNNER_DETAIL_VERDICT(nonfatal, #expression,                                        \
+                        ::runner::detail::throws_as<__VA_ARGS__>(                     \
+                            RUNNER_DETAIL_RUN(expression), #__VA_ARGS__))
+#define RUNNER_ASSERT_THROWS_WITH(expression, text)                                   \
+  RUNNER_DETAIL_VERDICT(fatal, #expression,                                           \
+                        ::runner::detail::throws_with(RUNNER_DETAIL_RUN(expression), (text)))
+#define RUNNER_EXPECT_THROWS_WITH(expression, text)                                   \
+  RUNNER_DETAIL_VERDICT(nonfatal, #expression,                                        \
+                        ::runner::detail::throws_with(RUNNER_DETAIL_RUN(expression), (text)))
+#define RUNNER_ASSERT_NOTHROW(...) \
+  RUNNER_DETAIL_VERDICT(fatal, #__VA_ARGS__, ::runner::detail::throws_nothing(RUNNER_DETAIL_RUN(__VA_ARGS__)))
+#define RUNNER_EXPECT_NOTHROW(...) \
+  RUNNER_DETAIL_VERDICT(nonfatal, #__VA_ARGS__, ::runner::detail::throws_nothing(RUNNER_DETAIL_RUN(__VA_ARGS__)))
+
+#define RUNNER_DETAIL_RUN(...) [&] { static_cast<void>(__VA_ARGS__); }
+
+// g++ warns about `<=` followed by a comparison, which is how the start object works; the
+// warning is silenced for the condition only, never for the caller's code around it.
+#if defined(__GNUC__) && !defined(__clang__)
+#define RUNNER_DETAIL_QUIET_BEGIN \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wparentheses\"")
+#define RUNNER_DETAIL_QUIET_END _Pragma("GCC diagnostic pop")
+#else
+#define RUNNER_DETAIL_QUIET_BEGIN
+#define RUNNER_DETAIL_QUIET_END
+#endif
+
+#define RUNNER_DETAIL_EXPRESSION(severity, ...)                                          \
+  RUNNER_DETAIL_VERDICT(                                                                 \
+      severity, #__VA_ARGS__,                                                            \
+      ::runner::detail::evaluate(::runner::detail::ExpressionStart() <= __VA_ARGS__))
+
+// The switch keeps a following `else` of the caller's own from binding to the macro's `if`.
+#define RUNNER_DETAIL_VERDICT(severity, text, verdict)                                   \
+  switch (0)                                                                             \
+  case 0:                                                                                \
+  default:                                                                               \
+    RUNNER_DETAIL_QUIET_BEGIN                                                            \
+    if (::runner::detail::Verdict runner_detail_verdict = verdict;                       \
+        runner_detail_verdict.passed)                                                    \
+      RUNNER_DETAIL_QUIET_END;                                                           \
+    else                                                                                 \
+      ::runner::detail::AssertionFailure(::runner::detail::Severity::severity, text,     \
+                                         std::move(runner_detail_verdict),               \
+                                         ::runner::SourceLocation::current()) =          \
+          ::runner::detail::FailureNote()
+
+// Names without the prefix, for a program that asks for them before including this header:
+//   #define RUNNER_SHORT_NAMES
+//   #include <runner/runner.h>
+#if defined(RUNNER_SHORT_NAMES)
+#define ASSERT(...) RUNNER_ASSERT(__VA_ARGS__)
+#define EXPECT(...) RUNNER_EXPECT(__VA_ARGS__)
+#define ASSERT_THROWS(...) RUNNER_ASSERT_THROWS(__VA_ARGS__)
+#define EXPECT_THROWS(...) RUNNER_EXPECT_THROWS(__VA_ARGS__)
+#define ASSERT_THROWS_AS(expression, ...) RUNNER_ASSERT_THROWS_AS(expression, __VA_ARGS__)
+#define EXPECT_THROWS_AS(expression, ...) RUNNER_EXPECT_THROWS_AS(expression, __VA_ARGS__)
+#define ASSERT_THROWS_WITH(expression, text) RUNNER_ASSERT_THROWS_WITH(expression, text)
+#define EXPECT_THROWS_WITH(expression, text) RUNNER_EXPECT_THROWS_WITH(expression, text)
+#define ASSERT_NOTHROW(...) RUNNER_ASSERT_NOTHROW(__VA_ARGS__)
+#define EXPECT_NOTHROW(...) RUNNER_EXPECT_NOTHROW(__VA_ARGS__)
+#endif

@@ -37,18 +37,6 @@ class FatalPath : public testing::Test {
   std::exit(0);
 }
 
-TEST_F(FatalPath, ExceptionLeavingAThreadShowsTheCapturedOutputThenTheReport) {
-  EXPECT_DEATH(
-      run_guarded("escapes",
-                  [] {
-                    print("captured before\n");
-                    std::thread([] { throw std::runtime_error("left the thread"); }).join();
-                    return CheckResult::success();
-                  }),
-      "captured before\n\nthread '<unnamed>' \\([0-9]+\\) panicked at "
-      "<unknown>:0:0:\nleft the thread\n");
-}
-
 [[gnu::noinline]] void throw_int() {
   throw 42;
 }
@@ -76,7 +64,7 @@ TEST_F(FatalPath, ExceptionOutOfANoexceptFunctionIsFatal) {
                              return CheckResult::success();
                            }),
                "\nthread 'noexcept_throw' \\([0-9]+\\) panicked at <unknown>:0:0:\n"
-               "<non-text payload>\n");
+               "exception of type int\n");
 }
 
 [[gnu::noinline]] int recurse(int depth) {

@@ -27,11 +27,11 @@ TEST(LastReport, WritesTheCapturedOutputThenNamesTheCheckOnTheChosenDescriptor) 
   static CaptureHandle empty = std::make_shared<CaptureBuffer>();
   kept->append("a line\npartial");
   set_last_report_fd(ends[1]);
-  write_last_report(CheckContext{"own_thread", current_thread_id(), kept}, "crashed",
+  write_last_report(CheckContext("own_thread", kept, "", 0, 0, current_thread_id()), "crashed",
                     ": SIGBUS (bus error)");
-  write_last_report(CheckContext{"started_thread", current_thread_id() + 1, nullptr},
+  write_last_report(CheckContext("started_thread", nullptr, "", 0, 0, current_thread_id() + 1),
                     "called exit(3)");
-  write_last_report(CheckContext{"nothing_printed", current_thread_id(), empty},
+  write_last_report(CheckContext("nothing_printed", empty, "", 0, 0, current_thread_id()),
                     "called quick_exit(0)");
   set_last_report_fd(STDERR_FILENO);
   close(ends[1]);

@@ -144,8 +144,8 @@ TEST(LaunchCheck, ForeignExceptionsAreReportedAtTheDeclaredPosition) {
   };
   const Thrown cases[] = {
       {"throws_runtime_error", []() -> CheckResult { throw std::runtime_error("bad state"); },
-       "bad state"},
-      {"throws_int", []() -> CheckResult { throw 7; }, "<non-text payload>"},
+       "std::runtime_error: bad state"},
+      {"throws_int", []() -> CheckResult { throw 7; }, "exception of type int"},
   };
   for (const auto& c : cases) {
     auto run = run_check(dynamic_case(c.name, c.body, expecting(PanicExpectation::none())));
@@ -157,13 +157,16 @@ TEST(LaunchCheck, ForeignExceptionsAreReportedAtTheDeclaredPosition) {
   }
 }
 
-TEST(LaunchCheck, ResultMessageIsNotPartOfTheOutput) {
+// The reason is written to the check's standard error, so it is captured; the outcome itself
+// carries no message.
+TEST(LaunchCheck, ResultMessageIsWrittenToTheCheckStandardError) {
   auto run = run_check(dynamic_case("result_failure", [] {
     print("printed\n");
-    return CheckResult::failure("not shown");
+    return CheckResult::failure("why it failed");
   }));
   EXPECT_EQ(run.record.outcome.kind, TestOutcome::Kind::failed);
-  EXPECT_EQ(run.record.captured_output, "printed\n");
+  EXPECT_EQ(run.record.outcome.message, "");
+  EXPECT_EQ(run.record.captured_output, "printed\nError: why it failed\n");
 }
 
 TEST(LaunchCheck, CapturesEveryPrintRoutineInOrder) {
@@ -211,6 +214,27 @@ TEST(LaunchCheck, PanicOfAThreadStartedByTheCheckNamesItUnnamed) {
   }));
   EXPECT_TRUE(std::regex_match(run.record.captured_output,
                                std::regex(report_pattern("<unnamed>", "h.cpp:1:2", "in helper"))))
+      << run.record.captured_output;
+  // Its report is a failure of the check, even though the thread caught the panic itself.
+  EXPECT_EQ(run.record.outcome.kind, TestOutcome::Kind::failed);
+}
+
+// An exception that leaves a thread the check started ends that thread only: it is reported in
+// the check's output at the check's declared position, and the check fails.
+TEST(LaunchCheck, ExceptionLeavingAStartedThreadFailsTheCheck) {
+  auto run = run_check(dynamic_case("escapes", [] {
+    print("captured before\n");
+    std::thread([] { throw std::runtime_error("left the thread"); }).join();
+    print("body went on\n");
+    return CheckResult::success();
+  }, expecting(PanicExpectation::none())));
+  EXPECT_EQ(run.record.outcome.kind, TestOutcome::Kind::failed);
+  EXPECT_TRUE(std::regex_match(
+      run.record.captured_output,
+      std::regex("captured before\n" +
+                 report_pattern("<unnamed>", "tests/unit/engine/launch_check_test.cpp:3:5",
+                                "std::runtime_error: left the thread") +
+                 "body went on\n")))
       << run.record.captured_output;
 }
 
