@@ -220,15 +220,20 @@ TEST(Supervise, CrashingExitingAndHangingChecksAreEachReportedOnce) {
     EXPECT_NE(out.find("---- b_aborts stdout ----\nnote: process crashed: signal 6 (SIGABRT)\n"),
               std::string::npos)
         << out;
-    // Under the sanitizers a null dereference is theirs to report: the process exits.
-    EXPECT_NE(out.find(kSanitized ? "---- d_dereferences_null stdout ----\nnote: process exited "
-                                  : "---- d_dereferences_null stdout ----\n"
-                                    "note: process crashed: signal 11 (SIGSEGV)\n"),
-              std::string::npos)
+    const std::string crashed = "---- d_dereferences_null stdout ----\n"
+                                "note: process crashed: signal 11 (SIGSEGV)\n";
+    const std::string exited = "---- d_dereferences_null stdout ----\nnote: process exited ";
+    // Under a sanitizer its own handler may report a null dereference and exit instead.
+    EXPECT_TRUE(out.find(crashed) != std::string::npos ||
+                (kSanitized && out.find(exited) != std::string::npos))
         << out;
-    EXPECT_NE(out.find("---- f_exits_with_status_3 stdout ----\n"
-                       "note: process exited with status 3\n"),
-              std::string::npos)
+    const std::string exited_3 = "---- f_exits_with_status_3 stdout ----\n"
+                                 "note: process exited with status 3\n";
+    // ThreadSanitizer's own _exit can stall the worker until it is killed.
+    const std::string killed_3 =
+        "---- f_exits_with_status_3 stdout ----\nnote: killed after 1 s\n";
+    EXPECT_TRUE(out.find(exited_3) != std::string::npos ||
+                (kSanitized && out.find(killed_3) != std::string::npos))
         << out;
     EXPECT_NE(out.find("---- h_hangs stdout ----\nnote: killed after 1 s\n"), std::string::npos)
         << out;

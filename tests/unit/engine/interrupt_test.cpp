@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -65,7 +66,8 @@ TEST_F(InterruptHandler, WakeMadeAfterTheSignalIsCalledAtOnce) {
       {
         install_interrupt_handler();
         raise(SIGINT);
-        bool called = false;
+        // The watching thread may call the wake as well, so the flag is shared.
+        std::atomic<bool> called{false};
         InterruptWake wake([&] { called = true; });
         _exit(called && interrupt_signal() == SIGINT ? 0 : 1);
       },
@@ -112,8 +114,8 @@ TEST(InterruptedSchedule, RunningChecksAreReportedInterruptedAndNothingMoreStart
         "finished b" + interrupted}},
       {3,
        "finished c passed",
-       {"filtered_out 0", "filtered 4", "started a", "started b", "started c",
-        "finished c passed", "finished a" + interrupted, "finished b" + interrupted}},
+       {"filtered_out 0", "filtered 4", "started a", "started b", "started c", "finished c passed",
+        "finished a" + interrupted, "finished b" + interrupted}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.threads);
