@@ -217,12 +217,18 @@ TEST(Supervise, CrashingExitingAndHangingChecksAreEachReportedOnce) {
       EXPECT_EQ(occurrences(out, "test " + name + " ... "), 1u) << name << "\n" << out;
       EXPECT_EQ(occurrences(out, "---- " + name + " stdout ----"), fails ? 1u : 0u) << name;
     }
-    EXPECT_NE(out.find("---- b_aborts stdout ----\nnote: process crashed: signal 6 (SIGABRT)\n"),
+    // A crashing check names itself from the worker, with what it printed before.
+    EXPECT_NE(out.find("---- b_aborts stdout ----\nbefore abort\n\n"
+                       "fatal error: test 'b_aborts' crashed: SIGABRT (aborted)\n"
+                       "note: process crashed: signal 6 (SIGABRT)\n"),
               std::string::npos)
         << out;
     // Under the sanitizers a null dereference is theirs to report: the process exits.
-    EXPECT_NE(out.find(kSanitized ? "---- d_dereferences_null stdout ----\nnote: process exited "
+    EXPECT_NE(out.find(kSanitized ? "note: process exited "
                                   : "---- d_dereferences_null stdout ----\n"
+                                    "before the null dereference\n\n"
+                                    "fatal error: test 'd_dereferences_null' crashed: SIGSEGV "
+                                    "(invalid memory reference)\n"
                                     "note: process crashed: signal 11 (SIGSEGV)\n"),
               std::string::npos)
         << out;
