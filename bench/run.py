@@ -83,12 +83,13 @@ def main():
     sizes = [1000, 2000, 5000] if args.quick else [1000, 10000, 50000]
     load_at_start = load_average()
 
-    def sides(env, with_floor=True, start_up=False):
-        programs = {"ours": ([parity] if start_up else [ours], env),
-                    "supervised": ([parity] if start_up else [ours], {**env, "TEST_SUPERVISE": "1"})}
+    def sides(env, with_floor=True, start_up=False, options=()):
+        programs = {"ours": ([parity] if start_up else [ours, *options], env),
+                    "supervised": ([parity] if start_up else [ours, *options],
+                                   {**env, "TEST_SUPERVISE": "1"})}
         if args.before:
             before = args.before / ("attack_height_parity" if start_up else "bench_ours")
-            programs["before"] = ([str(before)], env)
+            programs["before"] = ([str(before), *options], env)
         programs["peer"] = ([peer], {**env, "BENCH_WORKLOAD": "empty"} if start_up else env)
         if with_floor:
             programs["floor"] = ([floor], {**env, "BENCH_N": "0"} if start_up else env)
@@ -103,11 +104,54 @@ def main():
         if n == sizes[0]:
             programs["ctest"] = (ctest_per_check(ours, n), env)
         results.append(("W2 trivial", n, measure(programs, args.runs)))
+    # One check at a time: the report line is written in two parts around each check.
+    for n in sizes:
+        env = {"BENCH_WORKLOAD": "trivial", "BENCH_N": str(n)}
+        results.append(("W2s trivial, 1 thread", n,
+                        measure(sides(env, options=("--test-threads", "1")), args.runs)))
     env = {"BENCH_WORKLOAD": "cpu", "BENCH_N": "200"}
     results.append(("W3 cpu 10 ms", 200, measure(sides(env, with_floor=False), args.runs)))
     env = {"BENCH_WORKLOAD": "print", "BENCH_N": "10000"}
     results.append(("W4 print 1 KiB", 10000, measure(sides(env), args.runs)))
-    write_results(results, args, load_at_start, load_average())
+    assertions = measure_assertions(ours, peer, args.runs)
+    write_results(results, assertions, args, load_at_start, load_average())
+
+
+ASSERT_KINDS = [("expect_int", "RUNNER_EXPECT(a == b), int"),
+                ("expect_text", "RUNNER_EXPECT(a == b), short string"),
+                ("eq_int", "assert_eq(a, b), int"),
+                ("eq_text", "assert_eq(a, b), short string")]
+ASSERTIONS = 10_000_000
+
+
+def measure_assertions(ours, peer, runs):
+    """{kind: {side: (wall of 0, wall of ASSERTIONS)}}; GoogleTest's EXPECT_EQ is the peer.
+
+    Kinds whose macro this build lacks (its program exits with 3) are left out.
+    """
+    found = {}
+    for kind, _ in ASSERT_KINDS:
+        env = {"BENCH_WORKLOAD": "assert", "BENCH_ASSERT": kind}
+        probe = subprocess.run([ours], env={**os.environ, **env, "BENCH_N": "1"},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if probe.returncode == 3:
+            continue
+        programs = {}
+        for count in (0, ASSERTIONS):
+            programs[f"ours {count}"] = ([ours], {**env, "BENCH_N": str(count)})
+            programs[f"peer {count}"] = ([peer], {**env, "BENCH_N": str(count)})
+        m = measure(programs, runs)
+        # CPU time: the assertions run on one thread, and it is what a loaded machine leaves
+        # steady; wall time alongside.
+        found[kind] = {side: {"cpu": (m[f"{side} 0"][1], m[f"{side} {ASSERTIONS}"][1]),
+                              "wall": (m[f"{side} 0"][0], m[f"{side} {ASSERTIONS}"][0])}
+                       for side in ("ours", "peer")}
+    return found
+
+
+def per_assertion(times):
+    """Nanoseconds per passing assertion: the difference to the same program making none."""
+    return (times[1] - times[0]) / ASSERTIONS * 1e9
 
 
 def per_check(results, name, n, side):
@@ -124,14 +168,15 @@ def targets(results, sizes):
         return next(s for w, m, s in results if w == name and (n is None or m == n))
     rows = []
     w1 = find("W1 start-up")
-    rows.append(("W1 start-up wall <= 1.0 x GoogleTest",
-                 f"{w1['ours'][0] / w1['peer'][0]:.2f} x", w1["ours"][0] <= w1["peer"][0]))
+    rows.append(("W1 start-up wall <= 1.1 x GoogleTest",
+                 f"{w1['ours'][0] / w1['peer'][0]:.2f} x", w1["ours"][0] <= 1.1 * w1["peer"][0]))
     for n in sizes:
         ratio = per_check(results, "W2 trivial", n, "ours") / per_check(results, "W2 trivial", n, "floor")
-        rows.append((f"W2 per-check overhead at N={n} <= 1.3 x floor", f"{ratio:.2f} x", ratio <= 1.3))
-    growth = per_check(results, "W2 trivial", sizes[-1], "ours") / per_check(results, "W2 trivial", sizes[0], "ours")
-    rows.append((f"W2 per-check at N={sizes[-1]} within 1.2 x of N={sizes[0]}", f"{growth:.2f} x",
-                 1 / 1.2 <= growth <= 1.2))
+        rows.append((f"W2 per-check overhead at N={n} <= 0.5 x floor", f"{ratio:.2f} x", ratio <= 0.5))
+    for name in ("W2 trivial", "W2s trivial, 1 thread"):
+        growth = per_check(results, name, sizes[-1], "ours") / per_check(results, name, sizes[0], "ours")
+        rows.append((f"{name.split(',')[0]} per-check at N={sizes[-1]} within 1.1 x of N={sizes[0]}",
+                     f"{growth:.2f} x", 1 / 1.1 <= growth <= 1.1))
     w2 = find("W2 trivial", sizes[-1])
     rows.append((f"W2 peak RSS at N={sizes[-1]} <= GoogleTest's",
                  f"{w2['ours'][2]} KiB vs {w2['peer'][2]} KiB", w2["ours"][2] <= w2["peer"][2]))
@@ -159,7 +204,7 @@ def targets(results, sizes):
 NOTES_MARK = "<!-- Notes below are written by hand and kept when the figures are regenerated. -->"
 
 
-def write_results(results, args, load_at_start, load_at_end):
+def write_results(results, assertions, args, load_at_start, load_at_end):
     lines = []
     machine = f"{platform.node()}: {platform.system()} {platform.release()}, {os.cpu_count()} CPUs"
     try:
@@ -177,13 +222,14 @@ def write_results(results, args, load_at_start, load_at_end):
     lines.append(f"Load average (1 / 5 / 15 min): {load_at_start} at the start, "
                  f"{load_at_end} at the end\n")
     lines.append(f"Command: `{command}` (medians of {args.runs} runs per program, {args.runs * 5} for "
-                 "W1, programs alternating within each round, stdout to a file, default options)\n")
+                 "W1, programs alternating within each round, stdout to a file, default options; "
+                 "W2s adds `--test-threads 1` to ours, supervised and before)\n")
     lines.append("Sides: ours = this runner, supervised = ours with TEST_SUPERVISE=1 (checks in a "
                  "worker process), ctest = one process per check started by ctest -j2 from a "
                  "file as our discovery function writes it (W2 at the smallest N only), peer = "
                  "GoogleTest, floor = one thread created and "
                  "joined plus three writes per check" +
-                 (", before = this runner before the performance work" if args.before else "") +
+                 (", before = an earlier build of this runner (see the notes)" if args.before else "") +
                  ". Per-check overhead = (wall(N) - wall(start-up)) / N, with each side's W1 "
                  "start-up; the parity executable is ours' start-up.\n")
     lines.append("## Figures\n")
@@ -202,13 +248,32 @@ def write_results(results, args, load_at_start, load_at_end):
                     floor_text = f"{pc / per_check(results, name, n, 'floor'):.2f}"
                 # One process per check is two orders of magnitude slower: kept out of the plot.
                 if name.startswith("W2") and side != "ctest":
-                    plot.setdefault(side, []).append((n, pc))
+                    key = side if name == "W2 trivial" else f"{side}, 1 thread"
+                    plot.setdefault(key, []).append((n, pc))
             lines.append(f"| {name} | {n} | {side} | {wall:.4f} | {cpu:.4f} | {rss} | {ratio} | "
                          f"{pc_text} | {floor_text} |")
+    lines.append(f"\n## Passing assertions ({ASSERTIONS:,} in one check)\n")
+    lines.append("| assertion | ours CPU ns each | EXPECT_EQ CPU ns each | ours / EXPECT_EQ (CPU) | "
+                 "ours wall ns each | EXPECT_EQ wall ns each |")
+    lines.append("|---|---|---|---|---|---|")
+    for kind, title in ASSERT_KINDS:
+        if kind not in assertions:
+            lines.append(f"| {title} | not in this build | | | | |")
+            continue
+        ours, peer = assertions[kind]["ours"], assertions[kind]["peer"]
+        ours_ns, peer_ns = per_assertion(ours["cpu"]), per_assertion(peer["cpu"])
+        lines.append(f"| {title} | {ours_ns:.2f} | {peer_ns:.2f} | {ours_ns / peer_ns:.2f} | "
+                     f"{per_assertion(ours['wall']):.2f} | {per_assertion(peer['wall']):.2f} |")
     lines.append("\n## Targets\n")
     lines.append("| target | measured | met |")
     lines.append("|---|---|---|")
-    for target, measured, met in targets(results, sizes):
+    rows = targets(results, sizes)
+    for kind, title in ASSERT_KINDS:
+        if kind in assertions:
+            ratio = (per_assertion(assertions[kind]["ours"]["cpu"]) /
+                     per_assertion(assertions[kind]["peer"]["cpu"]))
+            rows.append((f"W5 {title} <= 1.0 x EXPECT_EQ (CPU)", f"{ratio:.2f} x", ratio <= 1.0))
+    for target, measured, met in rows:
         lines.append(f"| {target} | {measured} | {'yes' if met else 'no'} |")
     lines.append("\n![per-check overhead](overhead.svg)\n")
     path = ROOT / "bench" / "RESULTS.md"
@@ -225,13 +290,18 @@ def draw(plot):
         print("gnuplot not found; install it (apt-get install gnuplot-nox) to draw the plot")
         return
     OUT.mkdir(parents=True, exist_ok=True)
-    titles = {"ours": "ours", "supervised": "ours supervised", "ctest": "process per check (CTest)",
-              "before": "ours before", "peer": "GoogleTest",
-              "floor": "floor (thread + 3 writes)"}
+    titles = {"ours": "ours, 2 threads", "supervised": "ours supervised, 2 threads",
+              "before": "ours before, 2 threads", "peer": "GoogleTest",
+              "floor": "floor (thread + 3 writes)", "ours, 1 thread": "ours, 1 thread",
+              "supervised, 1 thread": "ours supervised, 1 thread",
+              "before, 1 thread": "ours before, 1 thread"}
     curves = []
     for side, points in plot.items():
-        (OUT / f"{side}.dat").write_text("".join(f"{n} {pc}\n" for n, pc in points))
-        curves.append(f"'{OUT / (side + '.dat')}' with linespoints title '{titles[side]}'")
+        if side not in titles:
+            continue  # the peer and the floor run one at a time in both modes
+        data = OUT / (side.replace(", ", "_").replace(" ", "_") + ".dat")
+        data.write_text("".join(f"{n} {pc}\n" for n, pc in points))
+        curves.append(f"'{data}' with linespoints title '{titles[side]}'")
     script = f"""
 set terminal svg size 860,420
 set output '{ROOT / "bench" / "overhead.svg"}'

@@ -5,10 +5,14 @@
 #include <string>
 
 // The workloads shared by our suite, the GoogleTest suite and the floor program, chosen by
-// BENCH_WORKLOAD (empty, trivial, cpu, print) and BENCH_N (number of checks).
+// BENCH_WORKLOAD (empty, trivial, cpu, print, assert) and BENCH_N (number of checks, or of
+// assertions for assert). The assert workload is one check making BENCH_N passing assertions of
+// the kind BENCH_ASSERT names: expect_int, expect_text (the expression macro), eq_int, eq_text
+// (the equality function); GoogleTest's suite uses EXPECT_EQ for every kind.
 namespace bench {
 
-enum class Workload { empty, trivial, cpu, print };
+enum class Workload { empty, trivial, cpu, print, assertions };
+enum class AssertKind { expect_int, expect_text, eq_int, eq_text };
 
 inline Workload workload_from_env() {
   const char* w = std::getenv("BENCH_WORKLOAD");
@@ -16,7 +20,38 @@ inline Workload workload_from_env() {
   if (name == "empty") return Workload::empty;
   if (name == "cpu") return Workload::cpu;
   if (name == "print") return Workload::print;
+  if (name == "assert") return Workload::assertions;
   return Workload::trivial;
+}
+
+inline AssertKind assert_kind_from_env() {
+  const char* k = std::getenv("BENCH_ASSERT");
+  std::string name = k ? k : "expect_int";
+  if (name == "expect_text") return AssertKind::expect_text;
+  if (name == "eq_int") return AssertKind::eq_int;
+  if (name == "eq_text") return AssertKind::eq_text;
+  return AssertKind::expect_int;
+}
+
+inline bool is_text(AssertKind kind) {
+  return kind == AssertKind::expect_text || kind == AssertKind::eq_text;
+}
+
+// Operands the compiler cannot see through: equal ints and equal short strings that are
+// different objects, read anew at every step.
+struct AssertOperands {
+  int ints[2];
+  std::string texts[2];
+};
+
+inline AssertOperands& assert_operands() {
+  static AssertOperands operands{{std::atoi("7"), std::atoi("7")}, {"short text", "short text"}};
+  return operands;
+}
+
+// Makes the compiler assume the operands changed, so each assertion compares anew.
+inline void forget_operands() {
+  asm volatile("" ::: "memory");
 }
 
 inline std::size_t count_from_env() {

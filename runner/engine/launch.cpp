@@ -14,6 +14,7 @@
 #include "engine/check_context.h"
 #include "engine/check_entry.h"
 #include "engine/check_stack_size.h"
+#include "engine/check_stacks.h"
 #include "engine/classify_outcome.h"
 #include "engine/stack_overflow.h"
 #include "engine/thread_identity.h"
@@ -123,17 +124,17 @@ void* check_thread_main(void* raw) {
 
 class PosixCheckThread final : public CheckThread {
  public:
-  PosixCheckThread(pthread_t thread, CaptureHandle buffer)
-      : thread_(thread), buffer_(std::move(buffer)) {}
-  ~PosixCheckThread() override {
-    if (joinable_) pthread_detach(thread_);
-  }
+  PosixCheckThread(pthread_t thread, CheckStack* stack, CaptureHandle buffer)
+      : thread_(thread), stack_(stack), buffer_(std::move(buffer)) {}
+  ~PosixCheckThread() override { detach(); }
 
   bool join() override {
     if (!joinable_) return false;
     joinable_ = false;
     void* result = nullptr;
     pthread_join(thread_, &result);
+    // The thread is gone, and with it every use of its stack.
+    give_back_check_stack(stack_);
     return result != nullptr;
   }
 
@@ -141,12 +142,14 @@ class PosixCheckThread final : public CheckThread {
     if (!joinable_) return;
     joinable_ = false;
     pthread_detach(thread_);
+    abandon_check_stack(stack_);
   }
 
   std::string output_so_far() const override { return buffer_->contents(); }
 
  private:
   pthread_t thread_;
+  CheckStack* stack_;
   CaptureHandle buffer_;
   bool joinable_ = true;
 };
@@ -209,15 +212,12 @@ std::unique_ptr<CheckThread> launch_check(LaunchRequest request) {
   auto job = std::make_unique<CheckJob>(
       CheckJob{test_case, options.no_capture, options.time_limits, id, std::move(channel), buffer});
 
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, check_stack_size());
   pthread_t thread;
-  int error = pthread_create(&thread, &attributes, check_thread_main, job.get());
-  pthread_attr_destroy(&attributes);
+  CheckStack* stack = nullptr;
+  int error = start_check_thread(thread, check_stack_size(), check_thread_main, job.get(), stack);
   if (error == 0) {
     job.release();  // the thread owns it now
-    return std::make_unique<PosixCheckThread>(thread, std::move(buffer));
+    return std::make_unique<PosixCheckThread>(thread, stack, std::move(buffer));
   }
   if (error == EAGAIN) {
     // No thread to spare: run it here, without parallelism.

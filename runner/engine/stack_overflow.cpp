@@ -15,6 +15,7 @@
 
 #include "core/process_exit.h"
 #include "engine/fatal_signals.h"
+#include "engine/check_stacks.h"
 #include "engine/thread_identity.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -171,6 +172,18 @@ void handle_fault(int signal, siginfo_t* info, void* /*context*/) {
 void prepare_thread_for_overflow_reports() {
   if (prepared) return;
   prepared = true;
+  // A check thread on a ready stack knows its guard and has its own alternate stack, which
+  // nobody else uses before the thread has been joined: nothing to look up or undo.
+  if (const CheckStack* ready = current_check_stack()) {
+    stack_t settings{};
+    settings.ss_sp = ready->alt_stack;
+    settings.ss_size = ready->alt_stack_size;
+    if (sigaltstack(&settings, nullptr) == 0) {
+      guard_area.low = ready->guard_low;
+      guard_area.high = reinterpret_cast<std::uintptr_t>(ready->stack) + page_size();
+      return;
+    }
+  }
   thread_local AltStack alt_stack;
   guard_area = find_guard_area();
 }

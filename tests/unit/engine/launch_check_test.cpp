@@ -9,6 +9,7 @@
 #include <regex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/thread_identity.h"
 #include "runner/bench.h"
@@ -311,6 +312,27 @@ TEST(LaunchCheck, CheckThreadCarriesTheCutOsNameAndTheFullName) {
   }));
   EXPECT_EQ(os_name, "a_check_name_of");
   EXPECT_EQ(full_name, "a_check_name_of_thirty_bytes");
+}
+
+thread_local int runs_on_this_thread = 0;
+
+// Check threads may start on a stack an earlier check thread used; each is still a thread of
+// its own, with thread-local storage as the program declared it.
+TEST(LaunchCheck, EveryCheckGetsAFreshThreadAndFreshThreadLocals) {
+  std::vector<long> ids;
+  std::vector<int> seen;
+  for (int i = 0; i < 3; ++i) {
+    run_check(dynamic_case("counts_its_runs", [&] {
+      seen.push_back(runs_on_this_thread++);
+      ids.push_back(current_thread_id());
+      return CheckResult::success();
+    }));
+  }
+  EXPECT_EQ(seen, (std::vector<int>{0, 0, 0}));
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_NE(ids[1], ids[2]);
+  EXPECT_NE(ids[0], current_thread_id());
 }
 
 TEST(LaunchCheck, ExecutionTimeOnlyWithTimeLimits) {
