@@ -16,6 +16,7 @@
 #include "core/number.h"
 #include "core/process_exit.h"
 #include "engine/launch.h"
+#include "engine/last_report.h"
 #include "engine/panic_report.h"
 #include "engine/scheduler.h"
 #include "engine/worker_protocol.h"
@@ -100,6 +101,8 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   fcntl(marker->plan_fd, F_SETFD, FD_CLOEXEC);
   fcntl(marker->message_fd, F_SETFD, FD_CLOEXEC);
   fcntl(marker->report_fd, F_SETFD, FD_CLOEXEC);
+  // A check that crashes or exits the worker names itself, with its output, to the supervisor.
+  set_last_report_fd(marker->report_fd);
   // A worker whose supervisor is gone has nobody to report to.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != marker->supervisor) end_process(101);

@@ -20,10 +20,12 @@
 #include "core/fd_output.h"
 #include "core/number.h"
 #include "core/text.h"
+#include "engine/interrupt.h"
 #include "engine/panic_report.h"
 #include "engine/run_console.h"
 #include "engine/scheduler.h"
 #include "engine/supervised_worker.h"
+#include "engine/unfinished_checks.h"
 #include "engine/worker_protocol.h"
 #include "runner/panic.h"
 
@@ -248,7 +250,19 @@ class Supervisor {
     fingerprint_ = registry_fingerprint(names);
   }
 
+  ~Supervisor() {
+    for (int fd : wake_pipe_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
   IoResult run() {
+    // The first SIGINT or SIGTERM wakes the wait for the worker: it is ended and the checks
+    // running in it are reported as interrupted.
+    if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
+    InterruptWake wake([fd = wake_pipe_[1]] {
+      if (fd >= 0) (void)!write(fd, "i", 1);
+    });
     pending_.assign(plan_.check_ids.begin(), plan_.check_ids.end());
     benchmarks_ = plan_.benchmark_ids;
     while (!suspects_.empty() || !pending_.empty() || !benchmarks_.empty()) {
@@ -261,6 +275,7 @@ class Supervisor {
       std::deque<std::size_t>& source = isolating ? suspects_ : pending_;
       batch.checks.assign(source.begin(), source.end());
       source.clear();
+      if (interrupt_signal() != 0) return {};
       if (!isolating) batch.benchmarks = std::exchange(benchmarks_, {});
       IoValue<bool> go_on = run_worker(batch);
       if (!go_on.ok()) return go_on.error();
@@ -348,6 +363,8 @@ class Supervisor {
           take_messages(*worker, batch, reader, expected, started, running);
       if (!ended.ok()) return ended.error();
       if (ended.value()) return *ended.value();
+      if (interrupt_signal() != 0) return interrupted(*worker, batch, reader, expected, started,
+                                                      running, chunk);
 
       int timeout = -1;
       if (kill_after_ && !running.empty()) {
@@ -358,10 +375,12 @@ class Supervisor {
       }
       // A process the worker forked may hold its pipe open after it died: its end is watched
       // directly too.
-      pollfd watched[3] = {{worker->message_fd(), POLLIN, 0},
+      pollfd watched[4] = {{worker->message_fd(), POLLIN, 0},
                            {worker->report_open() ? worker->report_fd() : -1, POLLIN, 0},
-                           {worker->pid_fd(), POLLIN, 0}};
-      int ready = poll(watched, 3, timeout);
+                           {worker->pid_fd(), POLLIN, 0},
+                           {wake_pipe_[0], POLLIN, 0}};
+      int ready = poll(watched, 4, timeout);
+      if (ready > 0 && watched[3].revents != 0) continue;
       if (ready < 0 && errno != EINTR) {
         return worker_broken(*worker, batch, running, started);
       }
@@ -406,6 +425,35 @@ class Supervisor {
         return kill_hung(batch, running, started);
       }
     }
+  }
+
+  // The run was interrupted: what the worker already sent is reported as it ended, the worker is
+  // ended, and the checks still running in it fail as interrupted, in the order they started.
+  IoValue<bool> interrupted(WorkerProcess& worker, const Batch& batch, MessageReader& reader,
+                            const std::vector<bool>& expected, std::vector<bool>& started,
+                            std::vector<Running>& running, std::vector<char>& chunk) {
+    worker.kill_and_reap();
+    fcntl(worker.message_fd(), F_SETFL, O_NONBLOCK);
+    ssize_t n = 0;
+    while ((n = read(worker.message_fd(), chunk.data(), chunk.size())) > 0) {
+      reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    }
+    IoValue<std::optional<bool>> ended =
+        take_messages(worker, batch, reader, expected, started, running);
+    if (!ended.ok()) return ended.error();
+    std::stable_sort(running.begin(), running.end(),
+                     [](const Running& a, const Running& b) { return a.start < b.start; });
+    const Clock::time_point now = Clock::now();
+    std::vector<UnfinishedCheck> checks;
+    for (Running& r : running) {
+      std::optional<Duration> so_far;
+      if (options_.time_limits) so_far = Duration::from_chrono(now - r.start);
+      checks.push_back(UnfinishedCheck{r.id, std::move(r.descriptor), so_far, {}});
+    }
+    running.clear();
+    RUNNER_TRY(report_unfinished_checks(std::move(checks), interrupted_message(interrupt_signal()),
+                                        handle_event_));
+    return false;
   }
 
   // Handles every whole message read so far. Absent while the worker goes on; otherwise what
@@ -587,6 +635,7 @@ class Supervisor {
   bool note_shown_ = false;
   int fruitless_deaths_ = 0;
   bool go_ = false;  // the current worker waits for a go at each start
+  int wake_pipe_[2] = {-1, -1};
 };
 
 }  // namespace

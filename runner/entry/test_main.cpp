@@ -94,14 +94,14 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   if (!options.no_capture) install_capture_guards();
   IoValue<bool> result = true;
   int interrupted_by = 0;
+  install_interrupt_handler();
   if (supervision_requested()) {
     result = run_supervised(options, cases, args, std::move(xml_file));
   } else {
-    install_interrupt_handler();
     result = run_console(options, cases, std::move(xml_file));
-    interrupted_by = interrupt_signal();
-    remove_interrupt_handler();
   }
+  interrupted_by = interrupt_signal();
+  remove_interrupt_handler();
   remove_capture_guards();
   // An interrupted run ends as the signal says, whatever its checks did.
   const int failure_status = interrupted_by != 0 ? interrupted_exit_status(interrupted_by) : 101;

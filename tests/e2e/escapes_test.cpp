@@ -239,7 +239,17 @@ TEST(ThreadEnds, PthreadExitAndCancellationFailTheCheckAndTheRunGoesOn) {
         "\nfailures:\n    cancels_itself\n    ends_its_thread\n\ntest result: FAILED. 1 passed; 2 "
         "failed; 0 ignored; 0 measured; 9 filtered out; finished in <TIME>s\n\n";
     ASSERT_GE(out.size(), tail.size()) << out;
-    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << threads;
+    if (std::string(threads) == "1") {
+      EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    } else {
+      // In parallel the failures are listed in the order the checks ended.
+      EXPECT_NE(out.find(block("cancels_itself", "cancellation")), std::string::npos) << out;
+      EXPECT_NE(out.find(block("ends_its_thread", "pthread_exit")), std::string::npos) << out;
+      EXPECT_NE(out.find("\ntest result: FAILED. 1 passed; 2 failed; 0 ignored; 0 measured; 9 "
+                         "filtered out; finished in <TIME>s\n\n"),
+                std::string::npos)
+          << out;
+    }
     for (const char* line :
          {"test cancels_itself ... FAILED\n", "test ends_its_thread ... FAILED\n",
           "test passes_after_them ... ok\n"}) {

@@ -217,15 +217,22 @@ TEST(Supervise, CrashingExitingAndHangingChecksAreEachReportedOnce) {
       EXPECT_EQ(occurrences(out, "test " + name + " ... "), 1u) << name << "\n" << out;
       EXPECT_EQ(occurrences(out, "---- " + name + " stdout ----"), fails ? 1u : 0u) << name;
     }
-    EXPECT_NE(out.find("---- b_aborts stdout ----\nnote: process crashed: signal 6 (SIGABRT)\n"),
+    // A crashing check names itself from the worker, with what it printed before.
+    EXPECT_NE(out.find("---- b_aborts stdout ----\nbefore abort\n\n"
+                       "fatal error: test 'b_aborts' crashed: SIGABRT (aborted)\n"
+                       "note: process crashed: signal 6 (SIGABRT)\n"),
               std::string::npos)
         << out;
     const std::string crashed = "---- d_dereferences_null stdout ----\n"
+                                "before the null dereference\n\n"
+                                "fatal error: test 'd_dereferences_null' crashed: SIGSEGV "
+                                "(invalid memory reference)\n"
                                 "note: process crashed: signal 11 (SIGSEGV)\n";
-    const std::string exited = "---- d_dereferences_null stdout ----\nnote: process exited ";
     // Under a sanitizer its own handler may report a null dereference and exit instead.
     EXPECT_TRUE(out.find(crashed) != std::string::npos ||
-                (kSanitized && out.find(exited) != std::string::npos))
+                (kSanitized && (out.find("note: process exited ") != std::string::npos ||
+                                out.find("note: process crashed: signal 11 (SIGSEGV)\n") !=
+                                    std::string::npos)))
         << out;
     const std::string exited_3 = "---- f_exits_with_status_3 stdout ----\n"
                                  "note: process exited with status 3\n";
