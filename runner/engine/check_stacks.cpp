@@ -8,20 +8,12 @@
 #include <mutex>
 #include <vector>
 
+#include "core/sanitized_build.h"
+
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = kSanitizedBuild;
 
 // As many as ever run at once are worth keeping; the bound only stops a burst of threads from
 // holding memory for good.

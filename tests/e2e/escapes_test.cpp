@@ -5,6 +5,7 @@
 #include <csignal>
 #include <regex>
 
+#include "core/sanitized_build.h"
 #include "support/golden.h"
 #include "support/process.h"
 
@@ -21,11 +22,7 @@ constexpr bool kUndefinedBehaviourSanitizer = true;  // the preset pairs the two
 #else
 constexpr bool kUndefinedBehaviourSanitizer = false;
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = runner::kSanitizedBuild;
 
 const std::string kNote =
     "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sanitized_build.h"
 #include "support/golden.h"
 #include "support/process.h"
 
@@ -21,17 +22,7 @@ using test_support::TempDir;
 
 using Env = std::map<std::string, std::string>;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = runner::kSanitizedBuild;
 
 const std::string kDirMark = "{dir}";
 
