@@ -396,7 +396,7 @@ class Supervisor {
           worker->drain_last_report();
           return worker_lost(batch, running, started,
                              status ? death_text(*status) : "process closed its pipe",
-                             worker->last_report());
+                             worker->last_report(), status);
         }
         reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
         // Reading in batches: waking for every record would cost the worker a wake-up of this
@@ -418,7 +418,8 @@ class Supervisor {
         if (!ended.ok()) return ended.error();
         if (ended.value()) return *ended.value();
         worker->drain_last_report();
-        return worker_lost(batch, running, started, death_text(status), worker->last_report());
+        return worker_lost(batch, running, started, death_text(status), worker->last_report(),
+                           status);
       }
       if (kill_after_ && !running.empty() && Clock::now() >= oldest(running) + kill_time()) {
         worker->kill_and_reap();
@@ -576,11 +577,19 @@ class Supervisor {
   // retried a few times before the remaining checks are failed with the cause.
   IoValue<bool> worker_lost(const Batch& batch, const std::vector<Running>& running,
                             const std::vector<bool>& started, const std::string& cause,
-                            const std::string& last_report) {
+                            const std::string& last_report,
+                            std::optional<int> status = std::nullopt) {
     // A check that crashed or exited says so in the worker's last report, with its output.
     std::vector<std::string_view> names;
     for (const Running& r : running) names.push_back(r.descriptor.name);
-    if (std::optional<std::size_t> named = named_in_last_report(last_report, names)) {
+    std::optional<std::size_t> named = named_in_last_report(last_report, names);
+    // A check beside it may have ended the process first (its own _exit while the crash was
+    // being reported): then the report does not tell who ended it, and each goes through alone.
+    if (named && running.size() > 1 && status &&
+        !ended_as_reported(last_report, names[*named], *status)) {
+      named.reset();
+    }
+    if (named) {
       std::vector<std::size_t> again;
       for (const Running& r : running) {
         if (r.id != running[*named].id) again.push_back(r.id);

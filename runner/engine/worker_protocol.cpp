@@ -1,5 +1,7 @@
 #include "engine/worker_protocol.h"
 
+#include <sys/wait.h>
+
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -231,6 +233,21 @@ std::string last_report_output(std::string_view report, std::string_view name) {
   while (!output.empty() && output.front() == '\n') output.erase(0, 1);
   if (output.compare(0, header.size(), header) == 0) output.erase(0, header.size());
   return output;
+}
+
+bool ended_as_reported(std::string_view report, std::string_view name, int status) {
+  const std::string crashed = "fatal error: test '" + std::string(name) + "' crashed";
+  const std::size_t at = report.find(crashed);
+  if (at == std::string_view::npos) return true;
+  if (!WIFSIGNALED(status)) return false;
+  const char* abbreviation = sigabbrev_np(WTERMSIG(status));
+  if (abbreviation == nullptr) return true;
+  const std::size_t line_end = report.find('\n', at);
+  const std::string_view line = report.substr(at, line_end == std::string_view::npos
+                                                      ? std::string_view::npos
+                                                      : line_end - at);
+  return line.find(": SIG" + std::string(abbreviation) + " ") != std::string_view::npos ||
+         line.find(": fatal signal") != std::string_view::npos;
 }
 
 std::uint64_t registry_fingerprint(const std::vector<std::string_view>& names) {

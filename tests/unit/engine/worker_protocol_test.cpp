@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <variant>
 
@@ -112,6 +114,31 @@ TEST(WorkerProtocol, LastReportNamesOneOfTheRunningChecks) {
             "printed\n\nfatal error: test 'ab' crashed: signal 11 (SIGSEGV)\n");
   EXPECT_EQ(last_report_output("\nfatal error: test 'ab' called exit(0)\n", "ab"),
             "fatal error: test 'ab' called exit(0)\n");
+}
+
+TEST(WorkerProtocol, ACrashReportAgreesOnlyWithDeathByItsSignal) {
+  // Wait statuses as the system encodes them.
+  constexpr int kSegv = SIGSEGV;
+  constexpr int kAbrt = SIGABRT;
+  constexpr int kExit3 = 3 << 8;
+  const std::string segv = "\nfatal error: test 'd' crashed: SIGSEGV (invalid memory reference)\n";
+  const std::string on_thread = "\nfatal error: test 'd' crashed on a thread it started: SIGABRT (aborted)\n";
+  const std::string other = "\nfatal error: test 'd' crashed: fatal signal\n";
+  const std::string called_exit = "\nfatal error: test 'd' called exit(0)\n";
+  struct Case {
+    const std::string& report;
+    int status;
+    bool agrees;
+  };
+  for (const Case& c : {Case{segv, kSegv, true}, Case{segv, kAbrt, false},
+                        Case{segv, kExit3, false}, Case{on_thread, kAbrt, true},
+                        Case{on_thread, kSegv, false}, Case{other, kAbrt, true},
+                        Case{other, kExit3, false}, Case{called_exit, kExit3, true},
+                        Case{called_exit, kSegv, true}}) {
+    EXPECT_EQ(ended_as_reported(c.report, "d", c.status), c.agrees) << c.report << c.status;
+  }
+  // Another check's report says nothing of how `d` ended.
+  EXPECT_TRUE(ended_as_reported(segv, "e", kExit3));
 }
 
 TEST(WorkerProtocol, FingerprintFollowsNamesAndOrder) {
