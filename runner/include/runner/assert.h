@@ -60,21 +60,33 @@ class AssertionFailure {
 };
 }  // namespace detail
 
+namespace detail {
+// The failure path of assert_eq and assert_ne, kept out of line so that the passing path
+// inlined at every call site is only the comparison.
 template <class L, class R>
-void assert_eq(const L& left, const R& right, std::string_view message = {},
-               SourceLocation location = SourceLocation::current()) {
-  if (!values_equal(left, right)) {
-    panic(detail::assertion_message("==", message, debug_form(left), debug_form(right)),
-          location);
+[[noreturn, gnu::cold, gnu::noinline]] void comparison_failed(std::string_view op,
+                                                              const L& left, const R& right,
+                                                              std::string_view message,
+                                                              SourceLocation location) {
+  panic(assertion_message(op, message, debug_form(left), debug_form(right)), location);
+}
+}  // namespace detail
+
+template <class L, class R>
+[[gnu::always_inline]] inline void assert_eq(const L& left, const R& right,
+                                             std::string_view message = {},
+                                             SourceLocation location = SourceLocation::current()) {
+  if (!values_equal(left, right)) [[unlikely]] {
+    detail::comparison_failed("==", left, right, message, location);
   }
 }
 
 template <class L, class R>
-void assert_ne(const L& left, const R& right, std::string_view message = {},
-               SourceLocation location = SourceLocation::current()) {
-  if (!values_differ(left, right)) {
-    panic(detail::assertion_message("!=", message, debug_form(left), debug_form(right)),
-          location);
+[[gnu::always_inline]] inline void assert_ne(const L& left, const R& right,
+                                             std::string_view message = {},
+                                             SourceLocation location = SourceLocation::current()) {
+  if (!values_differ(left, right)) [[unlikely]] {
+    detail::comparison_failed("!=", left, right, message, location);
   }
 }
 
