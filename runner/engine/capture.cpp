@@ -9,11 +9,12 @@
 #include <streambuf>
 
 #include "core/fd_output.h"
+#include "engine/handle_slot.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
-thread_local CaptureHandle capture_slot;
+thread_local HandleSlot<CaptureBuffer> capture_slot;
 
 // Clear until some thread first gets a buffer; until then printing never touches the slot.
 std::atomic<bool> capture_ever_set{false};
@@ -22,8 +23,8 @@ std::atomic<bool> capture_ever_set{false};
 // the append throws.
 class SlotLoan {
  public:
-  SlotLoan() : buffer_(std::move(capture_slot)) { capture_slot.reset(); }
-  ~SlotLoan() { capture_slot = std::move(buffer_); }
+  SlotLoan() : buffer_(capture_slot.exchange(nullptr)) {}
+  ~SlotLoan() { capture_slot.exchange(std::move(buffer_)); }
   SlotLoan(const SlotLoan&) = delete;
   SlotLoan& operator=(const SlotLoan&) = delete;
   CaptureBuffer* get() const { return buffer_.get(); }
@@ -62,20 +63,22 @@ CaptureHandle swap_capture(CaptureHandle buffer) {
   if (buffer && !capture_ever_set.load(std::memory_order_relaxed)) {
     capture_ever_set.store(true, std::memory_order_relaxed);
   }
-  CaptureHandle previous = std::move(capture_slot);
-  capture_slot = std::move(buffer);
-  return previous;
+  return capture_slot.exchange(std::move(buffer));
+}
+
+void release_capture_slot() {
+  capture_slot.release();
 }
 
 CaptureHandle current_capture() {
   if (!capture_ever_set.load(std::memory_order_relaxed)) return nullptr;
-  return capture_slot;
+  return capture_slot.copy();
 }
 
 bool append_to_capture(std::string_view text) {
   // The flag only ever goes from clear to set, and a thread sees its own store, so a thread
   // that holds a buffer never reads it as clear.
-  if (!capture_ever_set.load(std::memory_order_relaxed) || !capture_slot) return false;
+  if (!capture_ever_set.load(std::memory_order_relaxed) || !capture_slot.get()) return false;
   SlotLoan loan;
   loan.get()->append(text);
   return true;

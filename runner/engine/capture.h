@@ -51,8 +51,13 @@ class CaptureBuffer {
 using CaptureHandle = std::shared_ptr<CaptureBuffer>;
 
 // Puts `buffer` into the calling thread's capture slot and returns what was there. Setting a
-// buffer once turns on the slot lookups of every print for the rest of the process.
+// buffer once turns on the slot lookups of every print for the rest of the process. The slot
+// is not emptied when the thread ends: a thread that may end holding a buffer calls
+// release_capture_slot() at its end.
 CaptureHandle swap_capture(CaptureHandle buffer);
+
+// Drops whatever the calling thread's slot holds; for a thread that is ending.
+void release_capture_slot();
 
 // A copy of the calling thread's slot (empty when nothing is captured).
 CaptureHandle current_capture();

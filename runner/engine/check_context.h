@@ -20,15 +20,14 @@ RUNNER_BEGIN_NAMESPACE
 class CheckContext {
  public:
   CheckContext(std::string name, CaptureHandle capture, std::string declared_file,
-               std::uint32_t declared_line, std::uint32_t declared_column, long body_thread);
+               std::uint32_t declared_line, std::uint32_t declared_column);
   CheckContext(const CheckContext&) = delete;
   CheckContext& operator=(const CheckContext&) = delete;
 
   const std::string& name() const { return name_; }
   const CaptureHandle& capture() const { return capture_; }
   SourceLocation declared_at() const;
-  // The thread that runs the check's body.
-  long body_thread() const { return body_thread_; }
+  // Whether the calling thread runs the check's body (see BodyThreadMark).
   bool on_body_thread() const;
 
   // Held while a failure report is written, so that the body cannot end half-way through one:
@@ -49,7 +48,6 @@ class CheckContext {
   std::string declared_file_;
   std::uint32_t declared_line_;
   std::uint32_t declared_column_;
-  long body_thread_;
   std::mutex lock_;
   bool over_ = false;
   int failures_ = 0;
@@ -57,9 +55,26 @@ class CheckContext {
 
 using CheckContextHandle = std::shared_ptr<CheckContext>;
 
+// Marks the calling thread as the one running `context`'s body for as long as it exists. A
+// mark in the thread's own storage, which threads it starts do not inherit: no thread-id
+// lookup when a check starts. Safe to read from a signal handler.
+class BodyThreadMark {
+ public:
+  explicit BodyThreadMark(const CheckContext& context);
+  ~BodyThreadMark();
+  BodyThreadMark(const BodyThreadMark&) = delete;
+  BodyThreadMark& operator=(const BodyThreadMark&) = delete;
+
+ private:
+  const CheckContext* previous_;
+};
+
 // Puts `context` into the calling thread's check slot and returns what was there. Threads
-// started from a thread with a context inherit it (see the thread start guard).
+// started from a thread with a context inherit it (see the thread start guard). The slot is
+// not emptied when the thread ends: a thread that may end holding a context calls
+// release_check_context_slot() at its end.
 CheckContextHandle swap_check_context(CheckContextHandle context);
+void release_check_context_slot();
 // A copy of the calling thread's check slot (empty outside checks).
 CheckContextHandle current_check_context();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sanitized_build.h"
+#include "engine/thread_start_guard.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
@@ -152,7 +153,7 @@ int start_check_thread(pthread_t& thread, std::size_t size, void* (*routine)(voi
   if (stack != nullptr) {
     pthread_attr_init(&attributes);
     pthread_attr_setstack(&attributes, stack->stack, stack->stack_size);
-    int error = pthread_create(&thread, &attributes, routine, argument);
+    int error = start_thread_inheriting_nothing(&thread, &attributes, routine, argument);
     pthread_attr_destroy(&attributes);
     if (error == 0) return 0;
     // Whatever a ready stack is refused for is tried with one of the system's.
@@ -161,7 +162,7 @@ int start_check_thread(pthread_t& thread, std::size_t size, void* (*routine)(voi
   }
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, size);
-  int error = pthread_create(&thread, &attributes, routine, argument);
+  int error = start_thread_inheriting_nothing(&thread, &attributes, routine, argument);
   pthread_attr_destroy(&attributes);
   return error;
 }

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "core/outcome.h"
 #include "runner/version.h"
@@ -77,9 +77,34 @@ class CompletionChannel {
     return record;
   }
 
+  // First in, first out over a vector that keeps its capacity: once it has grown to the most
+  // records ever waiting at once, a sender allocates nothing (a check's thread then makes no
+  // allocation of its own).
+  class RecordQueue {
+   public:
+    bool empty() const { return head_ == records_.size(); }
+    void push_back(FinishedTest record) { records_.push_back(std::move(record)); }
+    FinishedTest& front() { return records_[head_]; }
+    void pop_front() {
+      records_[head_] = FinishedTest();
+      if (++head_ == records_.size()) {
+        records_.clear();
+        head_ = 0;
+      }
+    }
+    void clear() {
+      records_.clear();
+      head_ = 0;
+    }
+
+   private:
+    std::vector<FinishedTest> records_;
+    std::size_t head_ = 0;
+  };
+
   std::mutex lock_;
   std::condition_variable ready_;
-  std::deque<FinishedTest> queue_;
+  RecordQueue queue_;
   bool closed_ = false;
   bool interrupted_ = false;
 };

@@ -63,7 +63,7 @@ void write_last_report(const CheckContext& check, std::string_view what, std::st
   write_raw(fd, check.name());
   write_raw(fd, "' ");
   write_raw(fd, what);
-  if (check.body_thread() != current_thread_id()) write_raw(fd, " on a thread it started");
+  if (!check.on_body_thread()) write_raw(fd, " on a thread it started");
   write_raw(fd, detail);
   write_raw(fd, "\n");
 }

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -23,7 +24,10 @@
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
-// Everything a check's thread needs; owned by that thread.
+// Everything a check's thread needs. Made by the launching thread and held by it and by the
+// check's thread; the last of the two to let go deletes it, normally the launching thread after
+// the join, so that a check's thread allocates and frees nothing of its own (a thread's first
+// allocation sets up a per-thread cache that its end has to take apart again).
 struct CheckJob {
   TestCase test_case;  // keeps the name and body of a check made at run time alive
   bool no_capture = false;
@@ -31,8 +35,14 @@ struct CheckJob {
   std::size_t id = 0;
   std::shared_ptr<CompletionChannel> channel;
   CaptureHandle buffer;
+  CheckContextHandle context;
   bool sent = false;
+  std::atomic<int> holders{2};
 };
+
+void let_go(CheckJob* job) {
+  if (job->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete job;
+}
 
 // The record of a check whose thread was ended by pthread_exit or cancellation.
 constexpr const char* kEndedWithoutReturning =
@@ -45,12 +55,10 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   if (!job.no_capture) swap_capture(buffer);
 
   const CaseDescriptor& descriptor = job.test_case.descriptor;
-  auto context = std::make_shared<CheckContext>(
-      std::string(descriptor.name), job.no_capture ? nullptr : buffer,
-      std::string(descriptor.source_file), static_cast<std::uint32_t>(descriptor.start_line),
-      static_cast<std::uint32_t>(descriptor.start_column), current_thread_id());
-  CheckContextHandle outer_context = swap_check_context(context);
-  SourceLocation declared_at = context->declared_at();
+  CheckContext& context = *job.context;
+  BodyThreadMark body_thread(context);
+  CheckContextHandle outer_context = swap_check_context(job.context);
+  SourceLocation declared_at = context.declared_at();
   Bencher once(Bencher::Mode::single);
 
   std::optional<std::chrono::steady_clock::time_point> start;
@@ -61,7 +69,7 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   } catch (abi::__forced_unwind&) {
     // The thread is ending inside the body; its record must still go out, and the unwinding
     // must go on.
-    context->finish();
+    context.finish();
     swap_check_context(std::move(outer_context));
     swap_capture(nullptr);
     job.sent = true;
@@ -77,7 +85,7 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
 
   // Failures that let the body go on (non-fatal ones, those of threads it started) are all
   // in the output by now; any of them fails the check, whatever the body did.
-  int failures = context->finish();
+  int failures = context.finish();
   swap_check_context(std::move(outer_context));
   swap_capture(nullptr);
   TestOutcome outcome = failures > 0 ? TestOutcome::failed()
@@ -110,22 +118,25 @@ __attribute__((no_sanitize("null"))) bool run_job_guarded(CheckJob& job) {
 }
 
 void* check_thread_main(void* raw) {
-  std::unique_ptr<CheckJob> job(static_cast<CheckJob*>(raw));
+  auto* job = static_cast<CheckJob*>(raw);
   // The operating system keeps 15 bytes of the name; reports use the full one.
   std::string os_name(job->test_case.descriptor.name.substr(0, 15));
   pthread_setname_np(pthread_self(), os_name.c_str());
   set_check_thread_name(job->test_case.descriptor.name);
   prepare_thread_for_overflow_reports();
   bool panicked = run_job_guarded(*job);
+  // Empty already unless an exception left the job half-way; the slots have no destructor.
+  release_check_context_slot();
+  release_capture_slot();
   set_check_thread_name({});
-  job.reset();
+  let_go(job);
   return panicked ? reinterpret_cast<void*>(1) : nullptr;
 }
 
 class PosixCheckThread final : public CheckThread {
  public:
-  PosixCheckThread(pthread_t thread, CheckStack* stack, CaptureHandle buffer)
-      : thread_(thread), stack_(stack), buffer_(std::move(buffer)) {}
+  PosixCheckThread(pthread_t thread, CheckStack* stack, CheckJob* job)
+      : thread_(thread), stack_(stack), job_(job) {}
   ~PosixCheckThread() override { detach(); }
 
   bool join() override {
@@ -135,6 +146,7 @@ class PosixCheckThread final : public CheckThread {
     pthread_join(thread_, &result);
     // The thread is gone, and with it every use of its stack.
     give_back_check_stack(stack_);
+    let_go(std::exchange(job_, nullptr));
     return result != nullptr;
   }
 
@@ -143,14 +155,16 @@ class PosixCheckThread final : public CheckThread {
     joinable_ = false;
     pthread_detach(thread_);
     abandon_check_stack(stack_);
+    let_go(std::exchange(job_, nullptr));
   }
 
-  std::string output_so_far() const override { return buffer_->contents(); }
+  // Whatever the check printed, up to its record; empty after a join or detach.
+  std::string output_so_far() const override { return job_ ? job_->buffer->contents() : std::string(); }
 
  private:
   pthread_t thread_;
   CheckStack* stack_;
-  CaptureHandle buffer_;
+  CheckJob* job_;
   bool joinable_ = true;
 };
 
@@ -179,9 +193,10 @@ void measure_benchmark(std::size_t id, const TestCase& test_case, CompletionChan
                              static_cast<std::uint32_t>(descriptor.start_line),
                              static_cast<std::uint32_t>(descriptor.start_column)};
   Bencher bencher(Bencher::Mode::measure);
-  auto context =
-      std::make_shared<CheckContext>(std::string(descriptor.name), nullptr, declared_file,
-                                     declared_at.line, declared_at.column, current_thread_id());
+  auto context = std::make_shared<CheckContext>(std::string(descriptor.name), nullptr,
+                                                declared_file, declared_at.line,
+                                                declared_at.column);
+  BodyThreadMark body_thread(*context);
   CheckContextHandle outer_context = swap_check_context(context);
   std::optional<PanicPayload> failure = call_check_body(test_case.body, bencher, declared_at);
   bool failed = context->finish() > 0 || failure;
@@ -209,16 +224,19 @@ std::unique_ptr<CheckThread> launch_check(LaunchRequest request) {
   }
 
   auto buffer = std::make_shared<CaptureBuffer>();
-  auto job = std::make_unique<CheckJob>(
-      CheckJob{test_case, options.no_capture, options.time_limits, id, std::move(channel), buffer});
+  const CaseDescriptor& descriptor = test_case.descriptor;
+  auto context = std::make_shared<CheckContext>(
+      std::string(descriptor.name), options.no_capture ? nullptr : buffer,
+      std::string(descriptor.source_file), static_cast<std::uint32_t>(descriptor.start_line),
+      static_cast<std::uint32_t>(descriptor.start_column));
+  std::unique_ptr<CheckJob> job(new CheckJob{test_case, options.no_capture, options.time_limits,
+                                             id, std::move(channel), std::move(buffer),
+                                             std::move(context)});
 
   pthread_t thread;
   CheckStack* stack = nullptr;
   int error = start_check_thread(thread, check_stack_size(), check_thread_main, job.get(), stack);
-  if (error == 0) {
-    job.release();  // the thread owns it now
-    return std::make_unique<PosixCheckThread>(thread, stack, std::move(buffer));
-  }
+  if (error == 0) return std::make_unique<PosixCheckThread>(thread, stack, job.release());
   if (error == EAGAIN) {
     // No thread to spare: run it here, without parallelism.
     run_job_guarded(*job);

@@ -41,10 +41,24 @@ struct StartRecord {
   CheckContextHandle check;
 };
 
+// Empties the slots of a started thread at its end, among its other thread-local destructors
+// (the last of them: it is made before the routine runs), also when the thread ends by
+// pthread_exit or cancellation.
+struct InheritedSlots {
+  ~InheritedSlots() {
+    release_check_context_slot();
+    release_capture_slot();
+  }
+};
+
 void* start_guarded_thread(void* raw) {
   auto* record = static_cast<StartRecord*>(raw);
   void* (*routine)(void*) = record->routine;
   void* argument = record->argument;
+  if (record->capture || record->check) {
+    thread_local InheritedSlots inherited;
+    (void)inherited;
+  }
   if (record->capture) swap_capture(std::move(record->capture));
   bool in_check = record->check != nullptr;
   if (in_check) swap_check_context(std::move(record->check));
@@ -70,6 +84,16 @@ void* start_guarded_thread(void* raw) {
     detail::take_escaped_panic(context ? context->declared_at() : kUnknownLocation);
     return nullptr;
   }
+}
+
+int start_thread_inheriting_nothing(pthread_t* thread, const pthread_attr_t* attributes,
+                                    void* (*routine)(void*), void* argument) {
+  if (current_capture() || check_context_of_this_thread()) {
+    return pthread_create(thread, attributes, routine, argument);
+  }
+  CreateFunction create = next_create();
+  if (create == nullptr) return EAGAIN;
+  return create(thread, attributes, routine, argument);
 }
 
 RUNNER_END_NAMESPACE

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <pthread.h>
+
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -8,6 +10,12 @@ RUNNER_BEGIN_NAMESPACE
 // parent's capture buffer and check (std::thread, std::jthread and std::async all end up
 // there). Referenced from start-up code so that the replacement is always linked in.
 extern const bool kThreadStartGuardLinked;
+
+// pthread_create for a thread that sets up its own capture and check (a check's thread): when
+// the calling thread has neither to hand over, the thread starts without the guard's start
+// record, as the guard would have started it.
+int start_thread_inheriting_nothing(pthread_t* thread, const pthread_attr_t* attributes,
+                                    void* (*routine)(void*), void* argument);
 
 // Runs the start routine of a thread that a check started. A panic or an exception that
 // escapes it ends that thread only: it is reported and counted against the check (or, once the

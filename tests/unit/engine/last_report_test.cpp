@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "engine/thread_identity.h"
 
 namespace runner {
 namespace {
@@ -27,12 +26,19 @@ TEST(LastReport, WritesTheCapturedOutputThenNamesTheCheckOnTheChosenDescriptor) 
   static CaptureHandle empty = std::make_shared<CaptureBuffer>();
   kept->append("a line\npartial");
   set_last_report_fd(ends[1]);
-  write_last_report(CheckContext("own_thread", kept, "", 0, 0, current_thread_id()), "crashed",
-                    ": SIGBUS (bus error)");
-  write_last_report(CheckContext("started_thread", nullptr, "", 0, 0, current_thread_id() + 1),
-                    "called exit(3)");
-  write_last_report(CheckContext("nothing_printed", empty, "", 0, 0, current_thread_id()),
-                    "called quick_exit(0)");
+  CheckContext own_thread("own_thread", kept, "", 0, 0);
+  CheckContext started_thread("started_thread", nullptr, "", 0, 0);
+  CheckContext nothing_printed("nothing_printed", empty, "", 0, 0);
+  {
+    BodyThreadMark body(own_thread);
+    write_last_report(own_thread, "crashed", ": SIGBUS (bus error)");
+  }
+  // This thread runs no body of started_thread's check.
+  write_last_report(started_thread, "called exit(3)");
+  {
+    BodyThreadMark body(nothing_printed);
+    write_last_report(nothing_printed, "called quick_exit(0)");
+  }
   set_last_report_fd(STDERR_FILENO);
   close(ends[1]);
   EXPECT_EQ(read_all(ends[0]),
