@@ -1,8 +1,12 @@
 #include "runner/declare.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 
 #include "core/declared.h"
 #include "core/scope_name.h"
@@ -11,15 +15,53 @@
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
+// A case of a table or typed check, made whole when it is declared.
 struct Declared {
   TestCase test_case;
-  std::string group;  // the check's own name, or the name a table or typed check was given
+  std::string group;  // the name the table or typed check was given
   std::size_t position = 0;
+  std::uint32_t sequence = 0;  // among all declarations
 };
 
-std::vector<Declared>& declared() {
-  static std::vector<Declared> cases;
-  return cases;
+// What few checks declare: an expected panic, a reason to be ignored.
+struct RareAttributes {
+  PanicExpectation panic_expectation;
+  std::optional<std::string> ignore_message;
+};
+
+// A check declared on its own, kept as little more than its name and function until the run
+// asks for the cases: no body object, no storage of its own, and its name viewed where it
+// already is unless namespaces had to be put in front of it.
+struct DeclaredCheck {
+  std::string_view name;  // with the namespaces it was declared in
+  const char* file = nullptr;
+  std::uint32_t line = 0;
+  std::uint32_t sequence = 0;  // among all declarations
+  std::uint32_t short_name_size = 0;
+  bool bench = false;
+  bool ignore = false;
+  TestKind kind = TestKind::unit;
+  union {
+    CheckFunction check;
+    BenchFunction measure;
+  };
+  const RareAttributes* rare = nullptr;  // in Registry::rare, when there are any
+};
+
+// Deques, so that entries never move and a large suite is never copied while it is declared.
+struct Registry {
+  std::deque<Declared> generated;
+  std::deque<DeclaredCheck> checks;
+  std::deque<std::string> scoped_names;
+  std::deque<RareAttributes> rare;
+  std::uint32_t declarations = 0;
+};
+
+// Never destroyed: the cases handed out view the names kept here, and a check left running
+// may still read its name while the process ends.
+Registry& registry() {
+  static auto* entries = new Registry;
+  return *entries;
 }
 
 void apply(CaseDescriptor& d, const Attribute& attribute) {
@@ -43,12 +85,69 @@ void apply(CaseDescriptor& d, const Attribute& attribute) {
   }
 }
 
-void declare(const std::type_info& scope, const char* name, TestBody body, const char* file,
+template <class Function>
+void declare(const std::type_info& scope, const char* name, Function function, const char* file,
              std::size_t line, std::initializer_list<Attribute> attributes) {
   CaseDescriptor d = declared_descriptor(name, file, line);
   for (const Attribute& attribute : attributes) apply(d, attribute);
-  std::string full_name = scope_from_type_name(scope.name()) + name;
-  declare_generated(make_dynamic_case(full_name, std::move(body), d), full_name, 0);
+  Registry& r = registry();
+  DeclaredCheck check;
+  const std::string scope_path = scope_from_type_name(scope.name());
+  check.name = scope_path.empty() ? std::string_view(name)
+                                  : std::string_view(r.scoped_names.emplace_back(scope_path + name));
+  check.file = file;
+  check.line = static_cast<std::uint32_t>(line);
+  check.sequence = r.declarations++;
+  check.short_name_size = static_cast<std::uint32_t>(std::string_view(name).size());
+  if constexpr (std::is_same_v<Function, CheckFunction>) {
+    check.check = function;
+  } else {
+    check.bench = true;
+    check.measure = function;
+  }
+  check.ignore = d.ignore;
+  check.kind = d.kind;
+  if (d.ignore_message || d.panic_expectation.kind != PanicExpectation::Kind::none) {
+    RareAttributes& rare = r.rare.emplace_back();
+    rare.panic_expectation = d.panic_expectation;
+    if (d.ignore_message) rare.ignore_message.emplace(*d.ignore_message);
+    check.rare = &rare;
+  }
+  r.checks.push_back(check);
+}
+
+TestCase expand(const DeclaredCheck& check) {
+  TestCase test_case;
+  CaseDescriptor& d = test_case.descriptor;
+  d = declared_descriptor(check.name.substr(check.name.size() - check.short_name_size),
+                          check.file, check.line);
+  d.name = check.name;
+  d.ignore = check.ignore;
+  d.kind = check.kind;
+  if (check.rare) {
+    d.panic_expectation = check.rare->panic_expectation;
+    if (check.rare->ignore_message) d.ignore_message = *check.rare->ignore_message;
+  }
+  test_case.body = check.bench ? TestBody::bench(check.measure) : TestBody::check(check.check);
+  return test_case;
+}
+
+// Declarations from several files arrive in an unspecified order; the registry is by name,
+// except that the cases of one table or typed check keep the order they were given in, and
+// equal names keep the order they were declared in.
+bool generated_before(const Declared& a, const Declared& b) {
+  return std::tie(a.group, a.position, a.sequence) < std::tie(b.group, b.position, b.sequence);
+}
+
+bool check_before(const DeclaredCheck& a, const DeclaredCheck& b) {
+  return std::tie(a.name, a.sequence) < std::tie(b.name, b.sequence);
+}
+
+// A check on its own counts as position 0 of its name.
+bool check_before_generated(const DeclaredCheck& a, const Declared& b) {
+  const std::size_t position = 0;
+  return std::tie(a.name, position, a.sequence) <
+         std::tie(b.group, b.position, b.sequence);
 }
 
 }  // namespace
@@ -65,33 +164,39 @@ CaseDescriptor declared_descriptor(std::string_view name, const char* file, std:
 }
 
 void declare_generated(TestCase test_case, std::string group, std::size_t position) {
-  declared().push_back({std::move(test_case), std::move(group), position});
+  Registry& r = registry();
+  r.generated.push_back({std::move(test_case), std::move(group), position, r.declarations++});
 }
 
 detail::Registration::Registration(const std::type_info& scope, const char* name,
                                    CheckFunction check, const char* file, std::size_t line,
                                    std::initializer_list<Attribute> attributes) {
-  declare(scope, name, TestBody::check(check), file, line, attributes);
+  declare(scope, name, check, file, line, attributes);
 }
 
 detail::Registration::Registration(const std::type_info& scope, const char* name,
                                    BenchFunction bench, const char* file, std::size_t line,
                                    std::initializer_list<Attribute> attributes) {
-  declare(scope, name, TestBody::bench(bench), file, line, attributes);
+  declare(scope, name, bench, file, line, attributes);
 }
 
 std::vector<TestCase> declared_tests() {
-  // Declarations from several files arrive in an unspecified order; the registry is by name,
-  // except that the cases of one table or typed check keep the order they were given in.
-  std::vector<const Declared*> order;
-  order.reserve(declared().size());
-  for (const Declared& d : declared()) order.push_back(&d);
-  std::stable_sort(order.begin(), order.end(), [](const Declared* a, const Declared* b) {
-    return std::tie(a->group, a->position) < std::tie(b->group, b->position);
-  });
+  // Sorted where they are (no list of the whole suite beside them); sorting again finds them
+  // in order.
+  Registry& r = registry();
+  std::sort(r.generated.begin(), r.generated.end(), generated_before);
+  std::sort(r.checks.begin(), r.checks.end(), check_before);
   std::vector<TestCase> cases;
-  cases.reserve(order.size());
-  for (const Declared* d : order) cases.push_back(d->test_case);
+  cases.reserve(r.generated.size() + r.checks.size());
+  auto generated = r.generated.begin();
+  for (const DeclaredCheck& check : r.checks) {
+    while (generated != r.generated.end() && !check_before_generated(check, *generated)) {
+      cases.push_back(generated->test_case);
+      ++generated;
+    }
+    cases.push_back(expand(check));
+  }
+  for (; generated != r.generated.end(); ++generated) cases.push_back(generated->test_case);
   return cases;
 }
 
