@@ -4,6 +4,8 @@
 Builds the release preset with the benchmark programs, runs every workload several times with the
 programs alternating, and writes bench/RESULTS.md and bench/overhead.svg (via gnuplot).
 Usage: python3 bench/run.py [--runs N] [--quick] [--before FOLDER]
+The declared suite (W6) is measured when the release build was configured with
+-DRUNNER_BENCH_DECLARED=50000 (it takes minutes to compile; doctest's side needs doctest-dev).
 """
 import argparse
 import os
@@ -114,7 +116,25 @@ def main():
     env = {"BENCH_WORKLOAD": "print", "BENCH_N": "10000"}
     results.append(("W4 print 1 KiB", 10000, measure(sides(env), args.runs)))
     assertions = measure_assertions(ours, peer, args.runs)
-    write_results(results, assertions, args, load_at_start, load_average())
+    declared = measure_declared(bench, args)
+    write_results(results, assertions, declared, args, load_at_start, load_average())
+
+
+def measure_declared(bench, args):
+    """{side: (wall, cpu, rss)} for the declared suite (configure with -DRUNNER_BENCH_DECLARED=N
+    to build it; doctest's side only when its header is installed), or None when not built."""
+    ours = bench / "bench_declared_ours"
+    if not ours.exists():
+        return None
+    subprocess.run(["cmake", "--build", str(BUILD), "-j2", "--target", "bench_declared_ours"],
+                   cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    programs = {"ours": ([str(ours)], {})}
+    if args.before and (args.before / "bench_declared_ours").exists():
+        programs["before"] = ([str(args.before / "bench_declared_ours")], {})
+    doctest = bench / "bench_declared_doctest"
+    if doctest.exists():
+        programs["doctest"] = ([str(doctest)], {})
+    return measure(programs, args.runs)
 
 
 ASSERT_KINDS = [("expect_int", "RUNNER_EXPECT(a == b), int"),
@@ -204,7 +224,7 @@ def targets(results, sizes):
 NOTES_MARK = "<!-- Notes below are written by hand and kept when the figures are regenerated. -->"
 
 
-def write_results(results, assertions, args, load_at_start, load_at_end):
+def write_results(results, assertions, declared, args, load_at_start, load_at_end):
     lines = []
     machine = f"{platform.node()}: {platform.system()} {platform.release()}, {os.cpu_count()} CPUs"
     try:
@@ -264,6 +284,15 @@ def write_results(results, assertions, args, load_at_start, load_at_end):
         ours_ns, peer_ns = per_assertion(ours["cpu"]), per_assertion(peer["cpu"])
         lines.append(f"| {title} | {ours_ns:.2f} | {peer_ns:.2f} | {ours_ns / peer_ns:.2f} | "
                      f"{per_assertion(ours['wall']):.2f} | {per_assertion(peer['wall']):.2f} |")
+    if declared:
+        count = next((l.split("=", 1)[1].strip() for l in open(BUILD / "CMakeCache.txt")
+                      if l.startswith("RUNNER_BENCH_DECLARED:")), "?")
+        lines.append(f"\n## W6 declared suite: {count} empty checks, each declared with the "
+                     "ordinary macro (ours: RUNNER_TEST, doctest: TEST_CASE), whole run\n")
+        lines.append("| side | wall s | CPU s | peak RSS KiB |")
+        lines.append("|---|---|---|---|")
+        for side, (wall, cpu, rss) in declared.items():
+            lines.append(f"| {side} | {wall:.4f} | {cpu:.4f} | {rss} |")
     lines.append("\n## Targets\n")
     lines.append("| target | measured | met |")
     lines.append("|---|---|---|")
@@ -273,6 +302,11 @@ def write_results(results, assertions, args, load_at_start, load_at_end):
             ratio = (per_assertion(assertions[kind]["ours"]["cpu"]) /
                      per_assertion(assertions[kind]["peer"]["cpu"]))
             rows.append((f"W5 {title} <= 1.0 x EXPECT_EQ (CPU)", f"{ratio:.2f} x", ratio <= 1.0))
+    if declared and "doctest" in declared:
+        ours_rss, doctest_rss = declared["ours"][2], declared["doctest"][2]
+        rows.append(("W6 declared suite peak RSS <= doctest's",
+                     f"{ours_rss} KiB vs {doctest_rss} KiB ({ours_rss / doctest_rss:.2f} x)",
+                     ours_rss <= doctest_rss))
     for target, measured, met in rows:
         lines.append(f"| {target} | {measured} | {'yes' if met else 'no'} |")
     lines.append("\n![per-check overhead](overhead.svg)\n")
