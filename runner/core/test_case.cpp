@@ -7,28 +7,28 @@ RUNNER_BEGIN_NAMESPACE
 TestBody TestBody::check(CheckFunction function) {
   TestBody b;
   b.kind_ = Kind::static_check;
-  b.check_ = function;
+  b.function_.check = function;
   return b;
 }
 
 TestBody TestBody::bench(BenchFunction function) {
   TestBody b;
   b.kind_ = Kind::static_bench;
-  b.bench_ = function;
+  b.function_.bench = function;
   return b;
 }
 
 TestBody TestBody::dynamic_check(DynamicCheck function) {
   TestBody b;
   b.kind_ = Kind::dynamic_check;
-  b.dyn_check_ = std::make_shared<const DynamicCheck>(std::move(function));
+  b.dynamic_ = std::make_shared<const DynamicCheck>(std::move(function));
   return b;
 }
 
 TestBody TestBody::dynamic_bench(DynamicBench function) {
   TestBody b;
   b.kind_ = Kind::dynamic_bench;
-  b.dyn_bench_ = std::make_shared<const DynamicBench>(std::move(function));
+  b.dynamic_ = std::make_shared<const DynamicBench>(std::move(function));
   return b;
 }
 

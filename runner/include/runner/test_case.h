@@ -75,17 +75,31 @@ class TestBody {
   // The same body, run once as a check when it is a benchmark; unchanged otherwise.
   TestBody as_check() const;
 
-  CheckFunction check_function() const { return check_; }
-  BenchFunction bench_function() const { return bench_; }
-  const std::shared_ptr<const DynamicCheck>& dynamic_check_function() const { return dyn_check_; }
-  const std::shared_ptr<const DynamicBench>& dynamic_bench_function() const { return dyn_bench_; }
+  // Each is empty unless the body is of its kind.
+  CheckFunction check_function() const {
+    return kind_ == Kind::static_check ? function_.check : nullptr;
+  }
+  BenchFunction bench_function() const {
+    return kind_ == Kind::static_bench || kind_ == Kind::converted_static_bench ? function_.bench
+                                                                                 : nullptr;
+  }
+  std::shared_ptr<const DynamicCheck> dynamic_check_function() const {
+    if (kind_ != Kind::dynamic_check) return nullptr;
+    return std::static_pointer_cast<const DynamicCheck>(dynamic_);
+  }
+  std::shared_ptr<const DynamicBench> dynamic_bench_function() const {
+    if (kind_ != Kind::dynamic_bench && kind_ != Kind::converted_dynamic_bench) return nullptr;
+    return std::static_pointer_cast<const DynamicBench>(dynamic_);
+  }
 
  private:
+  // One of each, chosen by the kind: a suite holds one body per check.
   Kind kind_ = Kind::static_check;
-  CheckFunction check_ = nullptr;
-  BenchFunction bench_ = nullptr;
-  std::shared_ptr<const DynamicCheck> dyn_check_;
-  std::shared_ptr<const DynamicBench> dyn_bench_;
+  union Function {
+    CheckFunction check;
+    BenchFunction bench;
+  } function_{nullptr};
+  std::shared_ptr<const void> dynamic_;  // a DynamicCheck or a DynamicBench
 };
 
 // A descriptor with its body. `storage` keeps the texts of a check made at run time alive for
