@@ -29,20 +29,22 @@ IoResult list_with_writer(const RunOptions& options, const std::vector<TestCase>
   RUNNER_TRY(writer.on_discovery_start());
 
   // A listing shows the cases as registered: benchmarks are not converted, nothing is shuffled.
-  std::vector<TestCase> selected = select_cases(options, cases);
+  // One descriptor at a time, not a copy of the selected suite.
   ListingCounts counts;
-  for (const TestCase& test_case : selected) {
+  for (std::size_t position : selected_positions(options, cases)) {
+    const TestCase& test_case = cases[position];
+    CaseDescriptor descriptor = test_case.descriptor;
+    apply_ignored_mode(options, descriptor);
     std::string_view kind = kind_text(test_case.body);
     if (test_case.body.is_benchmark()) {
       ++counts.benchmarks;
     } else {
       ++counts.tests;
     }
-    if (test_case.descriptor.ignore) ++counts.ignored;
-    RUNNER_TRY(writer.on_test_discovered(test_case.descriptor, kind));
+    if (descriptor.ignore) ++counts.ignored;
+    RUNNER_TRY(writer.on_test_discovered(descriptor, kind));
     if (log) {
-      RUNNER_TRY(
-          log->write(std::string(kind) + " " + std::string(test_case.descriptor.name) + "\n"));
+      RUNNER_TRY(log->write(std::string(kind) + " " + std::string(descriptor.name) + "\n"));
     }
   }
   return writer.on_discovery_finish(counts);
