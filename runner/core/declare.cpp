@@ -93,8 +93,11 @@ void declare(const std::type_info& scope, const char* name, Function function, c
   Registry& r = registry();
   DeclaredCheck check;
   const std::string scope_path = scope_from_type_name(scope.name());
-  check.name = scope_path.empty() ? std::string_view(name)
-                                  : std::string_view(r.scoped_names.emplace_back(scope_path + name));
+  if (scope_path.empty()) {
+    check.name = name;
+  } else {
+    check.name = r.scoped_names.emplace_back(scope_path + name);
+  }
   check.file = file;
   check.line = static_cast<std::uint32_t>(line);
   check.sequence = r.declarations++;

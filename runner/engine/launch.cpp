@@ -159,7 +159,9 @@ class PosixCheckThread final : public CheckThread {
   }
 
   // Whatever the check printed, up to its record; empty after a join or detach.
-  std::string output_so_far() const override { return job_ ? job_->buffer->contents() : std::string(); }
+  std::string output_so_far() const override {
+    return job_ ? job_->buffer->contents() : std::string();
+  }
 
  private:
   pthread_t thread_;
