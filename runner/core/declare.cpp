@@ -86,13 +86,12 @@ void apply(CaseDescriptor& d, const Attribute& attribute) {
 }
 
 template <class Function>
-void declare(const std::type_info& scope, const char* name, Function function, const char* file,
-             std::size_t line, std::initializer_list<Attribute> attributes) {
+void declare(const std::string& scope_path, const char* name, Function function,
+             const char* file, std::size_t line, std::initializer_list<Attribute> attributes) {
   CaseDescriptor d = declared_descriptor(name, file, line);
   for (const Attribute& attribute : attributes) apply(d, attribute);
   Registry& r = registry();
   DeclaredCheck check;
-  const std::string scope_path = scope_from_type_name(scope.name());
   if (scope_path.empty()) {
     check.name = name;
   } else {
@@ -174,13 +173,25 @@ void declare_generated(TestCase test_case, std::string group, std::size_t positi
 detail::Registration::Registration(const std::type_info& scope, const char* name,
                                    CheckFunction check, const char* file, std::size_t line,
                                    std::initializer_list<Attribute> attributes) {
-  declare(scope, name, check, file, line, attributes);
+  declare(scope_from_type_name(scope.name()), name, check, file, line, attributes);
 }
 
 detail::Registration::Registration(const std::type_info& scope, const char* name,
                                    BenchFunction bench, const char* file, std::size_t line,
                                    std::initializer_list<Attribute> attributes) {
-  declare(scope, name, bench, file, line, attributes);
+  declare(scope_from_type_name(scope.name()), name, bench, file, line, attributes);
+}
+
+detail::Registration::Registration(const char* scope_function, const char* name,
+                                   CheckFunction check, const char* file, std::size_t line,
+                                   std::initializer_list<Attribute> attributes) {
+  declare(scope_from_function_name(scope_function), name, check, file, line, attributes);
+}
+
+detail::Registration::Registration(const char* scope_function, const char* name,
+                                   BenchFunction bench, const char* file, std::size_t line,
+                                   std::initializer_list<Attribute> attributes) {
+  declare(scope_from_function_name(scope_function), name, bench, file, line, attributes);
 }
 
 std::vector<TestCase> declared_tests() {

@@ -9,7 +9,7 @@ RUNNER_BEGIN_NAMESPACE
 namespace {
 
 bool is_anonymous(std::string_view segment) {
-  return segment == "(anonymous namespace)";
+  return segment == "(anonymous namespace)" || segment == "{anonymous}";
 }
 
 // "a::(anonymous namespace)::b::tag" gives "a::b::": every segment but the last (the tag itself),
@@ -39,6 +39,16 @@ std::string scope_from_type_name(std::string_view name) {
   const std::string demangled = demangled_name(mangled.c_str());
   if (demangled == mangled) return {};  // not a mangled name
   return scope_from_qualified(demangled);
+}
+
+std::string scope_from_function_name(std::string_view function) {
+  // "<return type> <qualified name>(<parameters>)"; the return type given is "const char*".
+  const std::size_t open = function.find('(');
+  if (open == std::string_view::npos) return {};
+  function = function.substr(0, open);
+  const std::size_t space = function.rfind(' ');
+  if (space != std::string_view::npos) function.remove_prefix(space + 1);
+  return scope_from_qualified(function);
 }
 
 RUNNER_END_NAMESPACE

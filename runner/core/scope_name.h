@@ -12,4 +12,8 @@ RUNNER_BEGIN_NAMESPACE
 // them on every compiler.
 std::string scope_from_type_name(std::string_view name);
 
+// The same path from g++'s `__PRETTY_FUNCTION__` of a function declared at namespace scope
+// ("const char* parser::{anonymous}::tag()" gives "parser::").
+std::string scope_from_function_name(std::string_view function);
+
 RUNNER_END_NAMESPACE

@@ -55,6 +55,12 @@ struct Registration {
                const char* file, std::size_t line, std::initializer_list<Attribute> attributes);
   Registration(const std::type_info& scope, const char* name, BenchFunction bench,
                const char* file, std::size_t line, std::initializer_list<Attribute> attributes);
+  // The same, with the namespaces read from g++'s name of a function declared beside the
+  // check (`__PRETTY_FUNCTION__`): no type information per check.
+  Registration(const char* scope_function, const char* name, CheckFunction check,
+               const char* file, std::size_t line, std::initializer_list<Attribute> attributes);
+  Registration(const char* scope_function, const char* name, BenchFunction bench,
+               const char* file, std::size_t line, std::initializer_list<Attribute> attributes);
 };
 
 }  // namespace detail
@@ -67,22 +73,34 @@ RUNNER_END_NAMESPACE
   struct runner_scope_##name {};      \
   }
 
+// What names the namespaces of a check declared beside it. With g++, a function's own name
+// (a type per check would cost a type_info object, its relocations and its name in every
+// program); clang's function names leave inline namespaces out, so there it is a type.
+#if defined(__clang__)
+#define RUNNER_DETAIL_SCOPE(name) RUNNER_DETAIL_SCOPE_TAG(name)
+#define RUNNER_DETAIL_SCOPE_OF(name) typeid(runner_scope_##name)
+#else
+#define RUNNER_DETAIL_SCOPE(name) \
+  static const char* runner_scope_##name() { return __PRETTY_FUNCTION__; }
+#define RUNNER_DETAIL_SCOPE_OF(name) runner_scope_##name()
+#endif
+
 // Declares a check: `RUNNER_TEST(adds_numbers) { runner::assert_eq(1 + 1, 2); }`
 // Optional attributes follow the name: runner::ignore("slow"), runner::should_panic("overflow").
 // Inside namespaces the check is named with their path: `parser::adds_numbers`.
 #define RUNNER_TEST(name, ...)                                                              \
   static void name();                                                                       \
-  RUNNER_DETAIL_SCOPE_TAG(name)                                                             \
+  RUNNER_DETAIL_SCOPE(name)                                                                 \
   static const ::runner::detail::Registration runner_registration_##name(                   \
-      typeid(runner_scope_##name), #name, &::runner::detail::check_adapter<&name>, __FILE__, \
+      RUNNER_DETAIL_SCOPE_OF(name), #name, &::runner::detail::check_adapter<&name>, __FILE__, \
       __LINE__, {__VA_ARGS__});                                                             \
   static void name()
 
 // Declares a benchmark: `RUNNER_BENCH(hashing) { b.iter([] { ... }); }`
 #define RUNNER_BENCH(name, ...)                                                             \
   static void name(::runner::Bencher& b);                                                   \
-  RUNNER_DETAIL_SCOPE_TAG(name)                                                             \
+  RUNNER_DETAIL_SCOPE(name)                                                                 \
   static const ::runner::detail::Registration runner_registration_##name(                   \
-      typeid(runner_scope_##name), #name, &::runner::detail::bench_adapter<&name>, __FILE__, \
+      RUNNER_DETAIL_SCOPE_OF(name), #name, &::runner::detail::bench_adapter<&name>, __FILE__, \
       __LINE__, {__VA_ARGS__});                                                             \
   static void name([[maybe_unused]] ::runner::Bencher& b)

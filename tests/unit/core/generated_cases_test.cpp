@@ -66,25 +66,32 @@ TEST(SplitTypeList, TopLevelCommasAndNoQualifiers) {
 }  // namespace
 }  // namespace runner
 
-// Types declared in the namespaces a check might be declared in.
+// Types and functions declared in the namespaces a check might be declared in.
 struct AtGlobalScope {};
+static const char* at_global_scope() { return __PRETTY_FUNCTION__; }
 namespace outer {
 struct Plain {};
+static const char* plain() { return __PRETTY_FUNCTION__; }
 namespace inner {
 struct Nested {};
+static const char* nested() { return __PRETTY_FUNCTION__; }
 }
 namespace {
 struct Hidden {};
+const char* hidden() { return __PRETTY_FUNCTION__; }
 namespace deeper {
 struct Hidden {};
+const char* hidden() { return __PRETTY_FUNCTION__; }
 }  // namespace deeper
 }  // namespace
 inline namespace v2 {
 struct Versioned {};
+static const char* versioned() { return __PRETTY_FUNCTION__; }
 }
 }  // namespace outer
 namespace {
 struct FileLocal {};
+const char* file_local() { return __PRETTY_FUNCTION__; }
 }
 
 namespace {
@@ -104,6 +111,24 @@ TEST(ScopeOf, NamespacePathWithoutAnonymousNamespaces) {
   // An inline namespace stays: the compiler names it in the type, and g++ gives no way to tell.
   EXPECT_EQ(scope_of<outer::Versioned>(), "outer::v2::");
   EXPECT_EQ(runner::scope_from_type_name("not a mangled name"), "");
+}
+
+// g++ names declared checks' namespaces by a function beside them: the same paths.
+TEST(ScopeOf, FunctionNameGivesTheSamePathAsTheTypeName) {
+#if defined(__clang__)
+  GTEST_SKIP() << "clang builds name the namespaces by a type";
+#else
+  EXPECT_EQ(runner::scope_from_function_name(at_global_scope()), scope_of<AtGlobalScope>());
+  EXPECT_EQ(runner::scope_from_function_name(file_local()), scope_of<FileLocal>());
+  EXPECT_EQ(runner::scope_from_function_name(outer::plain()), scope_of<outer::Plain>());
+  EXPECT_EQ(runner::scope_from_function_name(outer::inner::nested()),
+            scope_of<outer::inner::Nested>());
+  EXPECT_EQ(runner::scope_from_function_name(outer::hidden()), scope_of<outer::Hidden>());
+  EXPECT_EQ(runner::scope_from_function_name(outer::deeper::hidden()),
+            scope_of<outer::deeper::Hidden>());
+  EXPECT_EQ(runner::scope_from_function_name(outer::versioned()), scope_of<outer::Versioned>());
+  EXPECT_EQ(runner::scope_from_function_name("no parameter list"), "");
+#endif
 }
 
 }  // namespace
