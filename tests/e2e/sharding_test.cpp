@@ -138,6 +138,32 @@ TEST(XmlOutputFile, JunitDocumentWhateverTheConsoleFormat) {
   }
 }
 
+// A setting that stops the run before any check leaves an earlier report as it was, and no
+// temporary file beside it.
+TEST(XmlOutputFile, ASettingThatStopsTheRunLeavesTheEarlierReport) {
+  const std::vector<Env> settings = {
+      {{"TEST_THREADS", "0"}},
+      {{"TEST_SUPERVISE", "1"}, {"TEST_KILL_AFTER", "soon"}},
+  };
+  for (Env env : settings) {
+    TempDir dir;
+    const std::string xml = dir.file("report.xml");
+    { std::FILE* earlier = std::fopen(xml.c_str(), "w"); ASSERT_NE(earlier, nullptr);
+      std::fputs("<earlier/>", earlier); std::fclose(earlier); }
+    env["XML_OUTPUT_FILE"] = xml;
+    auto r = run(fixture("minimal"), {.env = env});
+    EXPECT_EQ(r.exit_code, 101) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("should be a positive integer"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(xml), "<earlier/>");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"report.xml"});
+  }
+}
+
 // A file the caller asked for that cannot be created stops the run before any check, in one
 // line that names the setting, the path and the system's reason.
 TEST(SettingFiles, UncreatablePathIsAnErrorBeforeAnyCheck) {
