@@ -31,14 +31,19 @@ bool installed_now = false;
 std::mutex wake_lock;
 std::function<void()>* current_wake = nullptr;
 
+// True when `sig` is the first signal recorded.
+bool record_first(int sig) {
+  int none = 0;
+  if (!recorded_signal.compare_exchange_strong(none, sig)) return false;
+  const int fd = wake_fd.load();
+  const char byte = 1;
+  if (fd >= 0) (void)!write(fd, &byte, 1);
+  return true;
+}
+
 extern "C" void on_interrupt(int sig) {
   const int saved_errno = errno;
-  int none = 0;
-  if (recorded_signal.compare_exchange_strong(none, sig)) {
-    const int fd = wake_fd.load();
-    const char byte = 1;
-    if (fd >= 0) (void)!write(fd, &byte, 1);
-  } else {
+  if (!record_first(sig)) {
     // The second signal takes its default action as soon as this handler returns.
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
@@ -121,6 +126,12 @@ void remove_interrupt_handler() {
   }
   installed_now = false;
   recorded_signal.store(0);
+}
+
+void record_interrupt(int sig) {
+  const int saved_errno = errno;
+  (void)record_first(sig);
+  errno = saved_errno;
 }
 
 int interrupt_signal() {

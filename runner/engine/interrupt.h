@@ -17,6 +17,11 @@ void install_interrupt_handler();
 // recorded signal, so that a later run starts afresh.
 void remove_interrupt_handler();
 
+// Records `signal` as if the handler had received it first (nothing when a signal is recorded
+// already), for a process that takes its interruptions from elsewhere than its own signals.
+// Safe in a signal handler; wakes whoever waits once install_interrupt_handler has run.
+void record_interrupt(int signal);
+
 // The first signal recorded since the handler was installed, or 0.
 int interrupt_signal();
 

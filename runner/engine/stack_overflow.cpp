@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "core/process_exit.h"
+#include "engine/check_context.h"
 #include "engine/fatal_signals.h"
 #include "engine/check_stacks.h"
+#include "engine/last_report.h"
 #include "engine/thread_identity.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -158,6 +160,13 @@ void write_raw(std::string_view text) {
 void handle_fault(int signal, siginfo_t* info, void* /*context*/) {
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (guard_area.high != 0 && address >= guard_area.low && address < guard_area.high) {
+    // Where last reports go elsewhere (a supervisor reads them), the check is named there with
+    // its output, like any other crash.
+    const CheckContext* check = check_context_of_this_thread();
+    if (check != nullptr && last_report_fd() != STDERR_FILENO) {
+      if (claim_last_report()) write_last_report(*check, "ran out of stack space");
+      abort_after_report();
+    }
     write_raw("\nthread '");
     write_raw(current_thread_name());
     write_raw("' ran out of stack space\nfatal error: stack overflow, aborting\n");

@@ -1,10 +1,12 @@
 #include "engine/supervised_worker.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "core/fd_output.h"
 #include "core/number.h"
 #include "core/process_exit.h"
+#include "engine/interrupt.h"
 #include "engine/launch.h"
 #include "engine/last_report.h"
 #include "engine/panic_report.h"
@@ -80,9 +83,29 @@ std::optional<std::string> read_plan(int fd) {
   return bytes;
 }
 
-// Interrupting the run is the supervisor's decision: it ends the worker itself. A handler (not
-// an ignored signal) so that processes the checks start get the default action back.
-void ignore_interrupt(int) {}
+std::atomic<pid_t> supervisor_pid{0};
+
+// Interrupting the run is the supervisor's decision: it asks for it with a queued signal and
+// the scheduler then reports the running checks with their output. A handler (not an ignored
+// signal) so that processes the checks start get the default action back.
+void on_interrupt_signal(int sig, siginfo_t* info, void* /*context*/) {
+  if (info != nullptr && info->si_code == SI_QUEUE && info->si_pid == supervisor_pid.load() &&
+      info->si_value.sival_int == kStopRequest) {
+    record_interrupt(sig);
+  }
+}
+
+void take_interrupts_from_supervisor(pid_t supervisor) {
+  supervisor_pid.store(supervisor);
+  // Starts the thread that wakes the scheduler; the handler below replaces the usual one.
+  install_interrupt_handler();
+  struct sigaction action {};
+  action.sa_sigaction = on_interrupt_signal;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 }  // namespace
 
@@ -106,6 +129,7 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   // A worker whose supervisor is gone has nobody to report to.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != marker->supervisor) end_process(101);
+  take_interrupts_from_supervisor(marker->supervisor);
 
   std::optional<std::string> bytes = read_plan(marker->plan_fd);
   std::optional<WorkerPlan> plan = bytes ? decode_plan(*bytes) : std::nullopt;
@@ -125,12 +149,6 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
     if (position >= cases.size()) refuse("unreadable plan");
   }
   if (plan->backtrace_note_shown) mark_backtrace_note_used();
-
-  struct sigaction action {};
-  action.sa_handler = ignore_interrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 
   // Messages go out in as few writes as the supervisor can afford: a start at once (a check
   // that crashes must be known to have started), a finished record with the start that follows

@@ -106,6 +106,14 @@ class WorkerProcess {
     if (control_fd_ >= 0) (void)write_all(control_fd_, std::string_view("g", 1));
   }
 
+  // Asks the worker to report its running checks as interrupted by `signal`, then end.
+  bool ask_to_stop(int signal) {
+    if (reaped_) return false;
+    sigval value{};
+    value.sival_int = kStopRequest;
+    return sigqueue(pid_, signal, value) == 0;
+  }
+
   int kill_and_reap() {
     if (reaped_) return status_;
     kill(pid_, SIGKILL);
@@ -356,6 +364,8 @@ class Supervisor {
     std::vector<Running> running;
     MessageReader reader;
     std::vector<char> chunk(65536);
+    stop_asked_ = false;
+    Clock::time_point stop_deadline;
 
     while (true) {
       // Messages already read come first.
@@ -363,11 +373,24 @@ class Supervisor {
           take_messages(*worker, batch, reader, expected, started, running);
       if (!ended.ok()) return ended.error();
       if (ended.value()) return *ended.value();
-      if (interrupt_signal() != 0) return interrupted(*worker, batch, reader, expected, started,
-                                                      running, chunk);
+      if (interrupt_signal() != 0) {
+        // The worker reports its running checks itself, with what they printed so far; one
+        // that does not answer soon is ended and its checks are reported without it.
+        if (!stop_asked_) {
+          stop_asked_ = worker->ask_to_stop(interrupt_signal());
+          stop_deadline = Clock::now() + kStopGrace;
+        }
+        if (!stop_asked_ || Clock::now() >= stop_deadline) {
+          return interrupted(*worker, batch, reader, expected, started, running, chunk);
+        }
+      }
 
       int timeout = -1;
-      if (kill_after_ && !running.empty()) {
+      if (stop_asked_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stop_deadline -
+                                                                                Clock::now());
+        timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
+      } else if (kill_after_ && !running.empty()) {
         const Clock::time_point deadline = oldest(running) + kill_time();
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -378,7 +401,7 @@ class Supervisor {
       pollfd watched[4] = {{worker->message_fd(), POLLIN, 0},
                            {worker->report_open() ? worker->report_fd() : -1, POLLIN, 0},
                            {worker->pid_fd(), POLLIN, 0},
-                           {wake_pipe_[0], POLLIN, 0}};
+                           {stop_asked_ ? -1 : wake_pipe_[0], POLLIN, 0}};
       int ready = poll(watched, 4, timeout);
       if (ready > 0 && watched[3].revents != 0) continue;
       if (ready < 0 && errno != EINTR) {
@@ -392,6 +415,9 @@ class Supervisor {
         ssize_t n = read(worker->message_fd(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+          if (stop_asked_) {
+            return interrupted(*worker, batch, reader, expected, started, running, chunk);
+          }
           std::optional<int> status = worker->reap_within(std::chrono::milliseconds(1000));
           worker->drain_last_report();
           return worker_lost(batch, running, started,
@@ -406,6 +432,9 @@ class Supervisor {
         continue;
       }
       if (ready > 0 && watched[2].revents != 0) {
+        if (stop_asked_) {
+          return interrupted(*worker, batch, reader, expected, started, running, chunk);
+        }
         // Everything it wrote is in the pipe already; what is whole still counts.
         const int status = worker->kill_and_reap();
         fcntl(worker->message_fd(), F_SETFL, O_NONBLOCK);
@@ -421,15 +450,17 @@ class Supervisor {
         return worker_lost(batch, running, started, death_text(status), worker->last_report(),
                            status);
       }
-      if (kill_after_ && !running.empty() && Clock::now() >= oldest(running) + kill_time()) {
+      if (kill_after_ && !stop_asked_ && !running.empty() &&
+          Clock::now() >= oldest(running) + kill_time()) {
         worker->kill_and_reap();
         return kill_hung(batch, running, started);
       }
     }
   }
 
-  // The run was interrupted: what the worker already sent is reported as it ended, the worker is
-  // ended, and the checks still running in it fail as interrupted, in the order they started.
+  // The run was interrupted and the worker did not report its running checks itself: what it
+  // already sent is reported as it ended, the worker is ended, and the checks still running in it
+  // fail as interrupted, in the order they started, without their output.
   IoValue<bool> interrupted(WorkerProcess& worker, const Batch& batch, MessageReader& reader,
                             const std::vector<bool>& expected, std::vector<bool>& started,
                             std::vector<Running>& running, std::vector<char>& chunk) {
@@ -442,6 +473,13 @@ class Supervisor {
     IoValue<std::optional<bool>> ended =
         take_messages(worker, batch, reader, expected, started, running);
     if (!ended.ok()) return ended.error();
+    if (ended.value()) return *ended.value();
+    RUNNER_TRY(report_interrupted(running));
+    return false;
+  }
+
+  // The checks still running fail as interrupted, in the order they started.
+  IoResult report_interrupted(std::vector<Running>& running) {
     std::stable_sort(running.begin(), running.end(),
                      [](const Running& a, const Running& b) { return a.start < b.start; });
     const Clock::time_point now = Clock::now();
@@ -452,9 +490,8 @@ class Supervisor {
       checks.push_back(UnfinishedCheck{r.id, std::move(r.descriptor), so_far, {}});
     }
     running.clear();
-    RUNNER_TRY(report_unfinished_checks(std::move(checks), interrupted_message(interrupt_signal()),
-                                        handle_event_));
-    return false;
+    return report_unfinished_checks(std::move(checks), interrupted_message(interrupt_signal()),
+                                    handle_event_);
   }
 
   // Handles every whole message read so far. Absent while the worker goes on; otherwise what
@@ -500,14 +537,19 @@ class Supervisor {
              finished->captured_output.find(kBacktraceNote) != std::string::npos)) {
           note_shown_ = true;
         }
-        const bool stop = options_.fail_fast && finished->outcome.is_failure();
+        // Asked to stop, the worker reports every running check, each a failure.
+        const bool stop = options_.fail_fast && !stop_asked_ && finished->outcome.is_failure();
         RUNNER_TRY(emit(FinishedEvent{
             FinishedTest{id, std::move(finished_descriptor), std::move(finished->outcome),
                          finished->exec_time, std::move(finished->captured_output)}}));
         if (stop) return settle(false);
       } else {
-        // Done: every check of the batch has been reported.
+        // Done: every check of the batch has been reported, or the run was interrupted.
         (void)worker.reap_within(std::chrono::milliseconds(5000));
+        if (interrupt_signal() != 0) {
+          RUNNER_TRY(report_interrupted(running));
+          return settle(false);
+        }
         bool all_started = running.empty();
         for (std::size_t id : batch.checks) all_started = all_started && started[id];
         if (!all_started) return settle(worker_broken(worker, batch, running, started));
@@ -626,6 +668,8 @@ class Supervisor {
 
   static constexpr int kFruitlessDeathLimit = 3;
   static constexpr std::chrono::microseconds kBatchPause{500};
+  // How long an interrupted worker has to report its running checks.
+  static constexpr std::chrono::seconds kStopGrace{3};
 
   const RunOptions& options_;
   const std::vector<TestCase>& cases_;
@@ -644,6 +688,7 @@ class Supervisor {
   bool note_shown_ = false;
   int fruitless_deaths_ = 0;
   bool go_ = false;  // the current worker waits for a go at each start
+  bool stop_asked_ = false;  // the current worker was asked to report its checks as interrupted
   int wake_pipe_[2] = {-1, -1};
 };
 

@@ -1,5 +1,6 @@
 #include "engine/worker_protocol.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -236,6 +237,11 @@ std::string last_report_output(std::string_view report, std::string_view name) {
 }
 
 bool ended_as_reported(std::string_view report, std::string_view name, int status) {
+  // The stack-overflow handler aborts once its report is out.
+  const std::string overflowed = "fatal error: test '" + std::string(name) + "' ran out of stack";
+  if (report.find(overflowed) != std::string_view::npos) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+  }
   const std::string crashed = "fatal error: test '" + std::string(name) + "' crashed";
   const std::size_t at = report.find(crashed);
   if (at == std::string_view::npos) return true;

@@ -38,6 +38,11 @@ inline bool wait_for_go(const RunOptions& options, std::size_t threads) {
   return options.no_capture || threads == 1;
 }
 
+// An interrupted supervisor asks its worker to report its running checks as interrupted by
+// sending it the same signal, queued with this value. That signal from anyone else (the
+// terminal's whole process group) leaves the worker alone: the supervisor decides.
+inline constexpr int kStopRequest = 0x53544f50;
+
 // Messages from a worker, in the order its scheduler produced the events.
 struct WorkerStarted {
   std::size_t id = 0;
@@ -85,7 +90,8 @@ std::string last_report_output(std::string_view report, std::string_view name);
 
 // Whether a process that ended with wait status `status` ended the way its last report says
 // `name` ended it: a check that crashed re-raises its signal, so the process must have died of
-// that signal. A report that says nothing of how `name` ended agrees with any end.
+// that signal, and one that ran out of stack space aborts. A report that says nothing of how
+// `name` ended agrees with any end.
 bool ended_as_reported(std::string_view report, std::string_view name, int status);
 
 // The fingerprint of the registered names in order.

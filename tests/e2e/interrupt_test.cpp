@@ -148,63 +148,90 @@ TEST(InterruptedRun, XmlOutputFileIsReplacedOnlyByACompleteDocument) {
 
 namespace {
 
-// Supervised, the supervisor takes the signal: it ends its worker and finishes every report.
-// What the interrupted checks printed stays in the ended worker.
-TEST(InterruptedRun, SupervisedRunsFinishEveryReport) {
+// Supervised, the supervisor takes the signal and asks its worker to report the running checks
+// with what they printed so far: the reports are those of an in-process run.
+TEST(InterruptedRun, SupervisedRunsReportAsInProcessOnes) {
   struct Case {
     const char* format;
-    int sig;
-    std::vector<std::string> running;
-    const char* expected;  // in the report
+    const char* golden;
     const char* parses;
   };
   const Case cases[] = {
-      {"pretty", SIGTERM, {"keeps_running"},
-       "test keeps_running ... FAILED\n\nfailures:\n\n---- keeps_running stdout ----\n"
-       "note: interrupted by signal 15 (SIGTERM)\n\nfailures:\n    keeps_running\n\n"
-       "test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; "
-       "finished in <TIME>s\n\n",
-       nullptr},
-      {"pretty", SIGINT, {"keeps_running"}, "note: interrupted by signal 2 (SIGINT)\n", nullptr},
-      {"json", SIGTERM, {"keeps_running"}, "\"interrupted by signal 15 (SIGTERM)\"",
-       kJsonLinesEndWithTheSuiteEvent},
-      {"junit", SIGTERM, {"keeps_running"}, "message=\"interrupted by signal 15 (SIGTERM)\"",
-       "xmllint --noout -"},
+      {"pretty", "formats/interrupted_pretty.txt", nullptr},
+      {"terse", "formats/interrupted_terse.txt", nullptr},
+      {"json", "formats/interrupted_json.txt", kJsonLinesEndWithTheSuiteEvent},
+      {"junit", "formats/interrupted_junit.txt", "xmllint --noout -"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.sig));
+    SCOPED_TRACE(c.format);
     TempDir dir;
     const std::string xml = dir.file("report.xml");
     auto r = run_and_stop({"--format", c.format, "--test-threads", "1"},
-                          {{"TEST_SUPERVISE", "1"}, {"XML_OUTPUT_FILE", xml}}, c.running, c.sig);
+                          {{"TEST_SUPERVISE", "1"}, {"XML_OUTPUT_FILE", xml}}, {"keeps_running"});
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.exit_code, 128 + c.sig);
+    EXPECT_EQ(r.exit_code, 143);
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(mask_times(r.out).find(c.expected), std::string::npos) << r.out;
+    EXPECT_GOLDEN(c.golden, mask_times(r.out));
     if (c.parses != nullptr) {
       EXPECT_EQ(pipe_to(c.parses, r.out), 0) << r.out;
     }
     const std::string document = test_support::read_file(xml);
     EXPECT_EQ(pipe_to("xmllint --noout -", document), 0) << document;
-    EXPECT_NE(document.find("name=\"keeps_running\" time=\"0\"><failure message=\"interrupted"),
+    EXPECT_NE(document.find("name=\"keeps_running\" time=\"0\"><failure message=\"interrupted "
+                            "by signal 15 (SIGTERM)\" type=\"assert\"/><system-out><![CDATA["
+                            "working on keeps_running]]>"),
               std::string::npos)
         << document;
   }
 }
 
-TEST(InterruptedRun, SupervisedRunNamesEveryRunningCheckOnce) {
+TEST(InterruptedRun, SupervisedInterruptFromTheTerminalMatchesInProcess) {
+  for (const char* format : {"pretty", "json"}) {
+    SCOPED_TRACE(format);
+    auto in_process = run_and_stop({"--format", format, "--test-threads", "1"}, {},
+                                   {"keeps_running"}, SIGINT);
+    auto supervised = run_and_stop({"--format", format, "--test-threads", "1"},
+                                   {{"TEST_SUPERVISE", "1"}}, {"keeps_running"}, SIGINT);
+    EXPECT_EQ(supervised.exit_code, 130);
+    EXPECT_EQ(supervised.err, in_process.err);
+    EXPECT_EQ(mask_times(supervised.out), mask_times(in_process.out));
+    EXPECT_NE(supervised.out.find("interrupted by signal 2 (SIGINT)"), std::string::npos)
+        << supervised.out;
+  }
+}
+
+TEST(InterruptedRun, SupervisedRunNamesEveryRunningCheckOnceWithItsOutput) {
   auto r = run_and_stop({"--test-threads", "2", "--format", "json"}, {{"TEST_SUPERVISE", "1"}},
                         {"keeps_running", "keeps_running_too"});
   EXPECT_EQ(r.exit_code, 143);
   EXPECT_EQ(pipe_to("python3 -c 'import json,sys\n"
                     "lines=[json.loads(l) for l in sys.stdin.read().splitlines()]\n"
-                    "failed=sorted(l[\"name\"] for l in lines if l.get(\"event\")==\"failed\" "
-                    "and l[\"type\"]==\"test\")\n"
-                    "assert failed==[\"keeps_running\",\"keeps_running_too\"], failed\n"
+                    "failed=sorted((l[\"name\"],l[\"stdout\"]) for l in lines "
+                    "if l.get(\"event\")==\"failed\" and l[\"type\"]==\"test\")\n"
+                    "assert failed==[(\"keeps_running\",\"working on keeps_running\\n\"),"
+                    "(\"keeps_running_too\",\"working on keeps_running_too\\n\")], failed\n"
                     "assert lines[-1][\"event\"]==\"failed\" and lines[-1][\"passed\"]==1 "
                     "and lines[-1][\"failed\"]==2'",
                     r.out),
             0)
+      << r.out;
+}
+
+// A worker that does not answer (here its check made it ignore the signal) is ended after a short
+// wait: the running check is still reported, without what it printed.
+TEST(InterruptedRun, SupervisedWorkerThatDoesNotAnswerIsEnded) {
+  auto r = run_and_stop({"--test-threads", "1"},
+                        {{"TEST_SUPERVISE", "1"}, {"INTERRUPT_IGNORE_SIGNALS", "1"}},
+                        {"keeps_running"});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 143);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(mask_times(r.out).find(
+                "test keeps_running ... FAILED\n\nfailures:\n\n---- keeps_running stdout ----\n"
+                "note: interrupted by signal 15 (SIGTERM)\n\nfailures:\n    keeps_running\n\n"
+                "test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; "
+                "finished in <TIME>s\n\n"),
+            std::string::npos)
       << r.out;
 }
 

@@ -235,13 +235,13 @@ TEST(Supervise, CrashingExitingAndHangingChecksAreEachReportedOnce) {
         << out;
     EXPECT_NE(out.find("---- h_hangs stdout ----\nnote: killed after 1 s\n"), std::string::npos)
         << out;
+    // The overflow is reported to the supervisor, not on standard error, once, naming the check.
     EXPECT_NE(out.find("---- j_overflows_the_stack stdout ----\n"
+                       "fatal error: test 'j_overflows_the_stack' ran out of stack space\n"
                        "note: process crashed: signal 6 (SIGABRT)\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(r.err.find("thread 'j_overflows_the_stack' ran out of stack space\n"),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err.find("stack"), std::string::npos) << r.err;
     // One note for the whole run, though the failures happen in different workers.
     EXPECT_EQ(occurrences(out, "note: run with `TEST_BACKTRACE=1`"), 1u) << out;
     EXPECT_NE(out.find("\ntest result: FAILED. 6 passed; 8 failed; 0 ignored; 0 measured; 0 "

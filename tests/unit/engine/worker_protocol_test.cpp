@@ -125,6 +125,9 @@ TEST(WorkerProtocol, ACrashReportAgreesOnlyWithDeathByItsSignal) {
   const std::string on_thread = "\nfatal error: test 'd' crashed on a thread it started: SIGABRT (aborted)\n";
   const std::string other = "\nfatal error: test 'd' crashed: fatal signal\n";
   const std::string called_exit = "\nfatal error: test 'd' called exit(0)\n";
+  const std::string overflowed = "\nfatal error: test 'd' ran out of stack space\n";
+  const std::string overflowed_on_thread =
+      "\nfatal error: test 'd' ran out of stack space on a thread it started\n";
   struct Case {
     const std::string& report;
     int status;
@@ -134,7 +137,10 @@ TEST(WorkerProtocol, ACrashReportAgreesOnlyWithDeathByItsSignal) {
                         Case{segv, kExit3, false}, Case{on_thread, kAbrt, true},
                         Case{on_thread, kSegv, false}, Case{other, kAbrt, true},
                         Case{other, kExit3, false}, Case{called_exit, kExit3, true},
-                        Case{called_exit, kSegv, true}}) {
+                        Case{called_exit, kSegv, true}, Case{overflowed, kAbrt, true},
+                        Case{overflowed, kSegv, false}, Case{overflowed, kExit3, false},
+                        Case{overflowed_on_thread, kAbrt, true},
+                        Case{overflowed_on_thread, kExit3, false}}) {
     EXPECT_EQ(ended_as_reported(c.report, "d", c.status), c.agrees) << c.report << c.status;
   }
   // Another check's report says nothing of how `d` ended.
