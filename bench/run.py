@@ -3,9 +3,11 @@
 
 Builds the release preset with the benchmark programs, runs every workload several times with the
 programs alternating, and writes bench/RESULTS.md and bench/overhead.svg (via gnuplot).
-Usage: python3 bench/run.py [--runs N] [--quick] [--before FOLDER]
+Usage: python3 bench/run.py [--runs N] [--quick] [--before FOLDER] [--loaded]
 The declared suite (W6) is measured when the release build was configured with
 -DRUNNER_BENCH_DECLARED=50000 (it takes minutes to compile; doctest's side needs doctest-dev).
+With --loaded it measures only W3 beside one competing busy process (ours at 2 threads and at
+one, against a plain two-thread program) and writes that table into the notes of RESULTS.md.
 """
 import argparse
 import os
@@ -77,8 +79,13 @@ def main():
     parser.add_argument("--before", type=Path,
                         help="folder with bench_ours and attack_height_parity of an earlier build, "
                              "measured in the same run as the side 'before'")
+    parser.add_argument("--loaded", action="store_true",
+                        help="only W3 beside one busy process, into the notes of RESULTS.md")
     args = parser.parse_args()
     build()
+    if args.loaded:
+        measure_loaded(args)
+        return
     bench = BUILD / "bench"
     ours, peer, floor = str(bench / "bench_ours"), str(bench / "bench_gtest"), str(bench / "bench_floor")
     parity = str(BUILD / "checks" / "attack_height_parity" / "attack_height_parity")
@@ -135,6 +142,53 @@ def measure_declared(bench, args):
     if doctest.exists():
         programs["doctest"] = ([str(doctest)], {})
     return measure(programs, args.runs)
+
+
+LOADED_START = "<!-- W3 beside a busy process: written by run.py --loaded -->"
+LOADED_END = "<!-- end of the --loaded table -->"
+
+
+def measure_loaded(args):
+    """W3 (200 checks of 10 ms of arithmetic) while one other process spins on a processor."""
+    bench = BUILD / "bench"
+    ours, floor = str(bench / "bench_ours"), str(bench / "bench_floor")
+    env = {"BENCH_WORKLOAD": "cpu", "BENCH_N": "200"}
+    programs = {"ours, 2 threads": ([ours, "--test-threads", "2"], env),
+                "ours, 1 thread": ([ours, "--test-threads", "1"], env)}
+    if args.before:
+        before = str(args.before / "bench_ours")
+        programs["before, 2 threads"] = ([before, "--test-threads", "2"], env)
+        programs["before, 1 thread"] = ([before, "--test-threads", "1"], env)
+    programs["plain, 2 threads"] = ([floor], {**env, "BENCH_FLOOR_THREADS": "2"})
+    load_at_start = load_average()
+    busy = subprocess.Popen([sys.executable, "-c", "while True: pass"])
+    try:
+        m = measure(programs, args.runs)
+    finally:
+        busy.kill()
+        busy.wait()
+    plain = m["plain, 2 threads"][0]
+    lines = [LOADED_START, "",
+             f"W3 beside one busy process (`python3 bench/run.py --loaded --runs {args.runs}`, "
+             f"medians; load average {load_at_start} at the start, {load_average()} at the end, "
+             "the busy process included):", "",
+             "| side | wall s | CPU s | wall / plain |", "|---|---|---|---|"]
+    for side, (wall, cpu, _) in m.items():
+        lines.append(f"| {side} | {wall:.4f} | {cpu:.4f} | {wall / plain:.2f} |")
+    ours2, ours1 = m["ours, 2 threads"][0], m["ours, 1 thread"][0]
+    lines += ["", f"Targets: ours at 2 threads <= 1.1 x plain: {ours2 / plain:.2f} x "
+              f"({'met' if ours2 <= 1.1 * plain else 'not met'}); never slower than one thread: "
+              f"{ours2 / ours1:.2f} x ({'met' if ours2 <= ours1 else 'not met'}).", "", LOADED_END]
+    table = "\n".join(lines)
+    path = ROOT / "bench" / "RESULTS.md"
+    text = path.read_text()
+    if LOADED_START in text and LOADED_END in text:
+        head, rest = text.split(LOADED_START, 1)
+        text = head + table + rest.split(LOADED_END, 1)[1]
+    else:
+        text = text.rstrip("\n") + "\n\n" + table + "\n"
+    path.write_text(text)
+    print(table)
 
 
 ASSERT_KINDS = [("expect_int", "RUNNER_EXPECT(a == b), int"),
