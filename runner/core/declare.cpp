@@ -148,8 +148,8 @@ bool check_before(const DeclaredCheck& a, const DeclaredCheck& b) {
 // A check on its own counts as position 0 of its name.
 bool check_before_generated(const DeclaredCheck& a, const Declared& b) {
   const std::size_t position = 0;
-  return std::tie(a.name, position, a.sequence) <
-         std::tie(b.group, b.position, b.sequence);
+  const std::string_view group = b.group;
+  return std::tie(a.name, position, a.sequence) < std::tie(group, b.position, b.sequence);
 }
 
 }  // namespace
