@@ -60,19 +60,21 @@ const char* kJsonLinesEndWithTheSuiteEvent =
     "assert lines[-1][\"type\"]==\"suite\" and lines[-1][\"event\"]==\"failed\", lines[-1]\n"
     "assert lines[-1][\"passed\"]==1 and lines[-1][\"failed\"]==1, lines[-1]'";
 
+// Each format's report of an interrupted one-thread run, and how to read it back.
+struct InterruptedReport {
+  const char* format;
+  const char* golden;
+  const char* parses;  // a command that reads the report on its standard input, or null
+};
+const InterruptedReport kInterruptedReports[] = {
+    {"pretty", "formats/interrupted_pretty.txt", nullptr},
+    {"terse", "formats/interrupted_terse.txt", nullptr},
+    {"json", "formats/interrupted_json.txt", kJsonLinesEndWithTheSuiteEvent},
+    {"junit", "formats/interrupted_junit.txt", "xmllint --noout -"},
+};
+
 TEST(InterruptedRun, EveryFormatIsCompleteAndNamesTheRunningCheck) {
-  struct Case {
-    const char* format;
-    const char* golden;
-    const char* parses;  // a command that reads the report on its standard input, or null
-  };
-  const Case cases[] = {
-      {"pretty", "formats/interrupted_pretty.txt", nullptr},
-      {"terse", "formats/interrupted_terse.txt", nullptr},
-      {"json", "formats/interrupted_json.txt", kJsonLinesEndWithTheSuiteEvent},
-      {"junit", "formats/interrupted_junit.txt", "xmllint --noout -"},
-  };
-  for (const Case& c : cases) {
+  for (const InterruptedReport& c : kInterruptedReports) {
     SCOPED_TRACE(c.format);
     auto r = run_and_stop({"--format", c.format, "--test-threads", "1"}, {}, {"keeps_running"});
     EXPECT_EQ(r.signal, 0);
@@ -151,18 +153,7 @@ namespace {
 // Supervised, the supervisor takes the signal and asks its worker to report the running checks
 // with what they printed so far: the reports are those of an in-process run.
 TEST(InterruptedRun, SupervisedRunsReportAsInProcessOnes) {
-  struct Case {
-    const char* format;
-    const char* golden;
-    const char* parses;
-  };
-  const Case cases[] = {
-      {"pretty", "formats/interrupted_pretty.txt", nullptr},
-      {"terse", "formats/interrupted_terse.txt", nullptr},
-      {"json", "formats/interrupted_json.txt", kJsonLinesEndWithTheSuiteEvent},
-      {"junit", "formats/interrupted_junit.txt", "xmllint --noout -"},
-  };
-  for (const Case& c : cases) {
+  for (const InterruptedReport& c : kInterruptedReports) {
     SCOPED_TRACE(c.format);
     TempDir dir;
     const std::string xml = dir.file("report.xml");
