@@ -1,7 +1,11 @@
 #pragma once
 
+#include <semaphore.h>
+#include <time.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,54 +18,66 @@ RUNNER_BEGIN_NAMESPACE
 
 // Unbounded first-in first-out queue of finished records: one receiver (the scheduler), one
 // sender per check. Sending never blocks and never fails; after close() records are dropped.
+// The receiver sleeps on a semaphore rather than a condition variable so that interrupt() may be
+// called from a signal handler: every send and every interrupt posts it once.
 class CompletionChannel {
  public:
+  CompletionChannel() { sem_init(&posted_, 0, 0); }
+  ~CompletionChannel() { sem_destroy(&posted_); }
+  CompletionChannel(const CompletionChannel&) = delete;
+  CompletionChannel& operator=(const CompletionChannel&) = delete;
+
+  // Room for `count` records waiting at once, made by the receiver so that no check's thread
+  // has to allocate (its first allocation would set up a malloc arena for that thread).
+  void reserve(std::size_t count) {
+    std::lock_guard<std::mutex> guard(lock_);
+    queue_.reserve(count);
+  }
+
   void send(FinishedTest record) {
     {
       std::lock_guard<std::mutex> guard(lock_);
       if (closed_) return;
       queue_.push_back(std::move(record));
     }
-    ready_.notify_one();
+    sem_post(&posted_);
   }
 
   // Waits without a time limit.
   FinishedTest receive() {
-    std::unique_lock<std::mutex> guard(lock_);
-    ready_.wait(guard, [&] { return !queue_.empty(); });
-    return pop(guard);
+    while (true) {
+      if (std::optional<FinishedTest> record = try_pop()) return std::move(*record);
+      wait();
+    }
   }
 
   // Waits without a time limit; nothing once the channel is interrupted and no record is queued.
   std::optional<FinishedTest> receive_unless_interrupted() {
-    std::unique_lock<std::mutex> guard(lock_);
-    ready_.wait(guard, [&] { return !queue_.empty() || interrupted_; });
-    if (queue_.empty()) return std::nullopt;
-    return pop(guard);
+    while (true) {
+      if (std::optional<FinishedTest> record = try_pop()) return record;
+      if (interrupted_.load()) return std::nullopt;
+      wait();
+    }
   }
 
   // Waits until `deadline` at most; nothing when no record arrived in time, or when the channel
   // is interrupted and no record is queued.
   std::optional<FinishedTest> receive_until(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock<std::mutex> guard(lock_);
-    ready_.wait_until(guard, deadline, [&] { return !queue_.empty() || interrupted_; });
-    if (queue_.empty()) return std::nullopt;
-    return pop(guard);
+    while (true) {
+      if (std::optional<FinishedTest> record = try_pop()) return record;
+      if (interrupted_.load()) return std::nullopt;
+      if (!wait_until(deadline)) return try_pop();
+    }
   }
 
   // Ends the receiver's waits from now on (the run was interrupted); queued records still come.
-  void interrupt() {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      interrupted_ = true;
-    }
-    ready_.notify_all();
+  // Async-signal-safe.
+  void interrupt() noexcept {
+    interrupted_.store(true);
+    sem_post(&posted_);
   }
 
-  bool interrupted() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return interrupted_;
-  }
+  bool interrupted() const { return interrupted_.load(); }
 
   // Later records are dropped (the run ended with an output error).
   void close() {
@@ -71,10 +87,34 @@ class CompletionChannel {
   }
 
  private:
-  FinishedTest pop(std::unique_lock<std::mutex>&) {
+  // A post may come from a record already taken or from an interrupt: a wake-up only means
+  // "look again", so the counts need not match the queue.
+  std::optional<FinishedTest> try_pop() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (queue_.empty()) return std::nullopt;
     FinishedTest record = std::move(queue_.front());
     queue_.pop_front();
     return record;
+  }
+
+  void wait() {
+    while (sem_wait(&posted_) != 0 && errno == EINTR) {
+    }
+  }
+
+  // False once `deadline` has passed without a post.
+  bool wait_until(std::chrono::steady_clock::time_point deadline) {
+    // steady_clock is CLOCK_MONOTONIC here.
+    const auto since_epoch = deadline.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(seconds.count());
+    until.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds).count());
+    while (true) {
+      if (sem_clockwait(&posted_, CLOCK_MONOTONIC, &until) == 0) return true;
+      if (errno != EINTR) return false;
+    }
   }
 
   // First in, first out over a vector that keeps its capacity: once it has grown to the most
@@ -84,6 +124,7 @@ class CompletionChannel {
    public:
     bool empty() const { return head_ == records_.size(); }
     void push_back(FinishedTest record) { records_.push_back(std::move(record)); }
+    void reserve(std::size_t count) { records_.reserve(head_ + count); }
     FinishedTest& front() { return records_[head_]; }
     void pop_front() {
       records_[head_] = FinishedTest();
@@ -103,10 +144,10 @@ class CompletionChannel {
   };
 
   std::mutex lock_;
-  std::condition_variable ready_;
+  sem_t posted_;
   RecordQueue queue_;
   bool closed_ = false;
-  bool interrupted_ = false;
+  std::atomic<bool> interrupted_{false};
 };
 
 RUNNER_END_NAMESPACE

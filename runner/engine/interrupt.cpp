@@ -1,13 +1,10 @@
 #include "engine/interrupt.h"
 
-#include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <thread>
 
 RUNNER_BEGIN_NAMESPACE
@@ -15,9 +12,14 @@ namespace {
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
 
-// The only state the handler touches: both are lock-free atomics.
+// The only state the handler touches: lock-free atomics.
 std::atomic<int> recorded_signal{0};
-std::atomic<int> wake_fd{-1};  // writing end of the pipe the helper thread reads
+std::atomic<InterruptWake*> current_wake{nullptr};
+// Handlers between reading current_wake and returning from its wake.
+std::atomic<int> wakes_in_progress{0};
+
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<InterruptWake*>::is_always_lock_free);
 
 // Main thread only.
 struct Installed {
@@ -27,17 +29,13 @@ struct Installed {
 Installed installed;
 bool installed_now = false;
 
-// The wake of the innermost InterruptWake, called by the helper thread.
-std::mutex wake_lock;
-std::function<void()>* current_wake = nullptr;
-
 // True when `sig` is the first signal recorded.
 bool record_first(int sig) {
   int none = 0;
   if (!recorded_signal.compare_exchange_strong(none, sig)) return false;
-  const int fd = wake_fd.load();
-  const char byte = 1;
-  if (fd >= 0) (void)!write(fd, &byte, 1);
+  wakes_in_progress.fetch_add(1);
+  if (InterruptWake* wake = current_wake.load()) wake->call();
+  wakes_in_progress.fetch_sub(1);
   return true;
 }
 
@@ -54,53 +52,10 @@ extern "C" void on_interrupt(int sig) {
   errno = saved_errno;
 }
 
-void watch_for_signals(int fd) {
-  char byte;
-  while (true) {
-    const ssize_t n = read(fd, &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    std::lock_guard<std::mutex> guard(wake_lock);
-    if (current_wake != nullptr) (*current_wake)();
-  }
-}
-
-// One pipe and one helper thread for the whole process, made on first use and never closed, so
-// that no handler can ever write to a descriptor that was closed or reused under it. A child made
-// by fork() has the pipe but not the thread, so it makes its own.
-pid_t helper_process = 0;
-
-bool start_helper_thread() {
-  if (wake_fd.load() >= 0 && helper_process == getpid()) return true;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  // The helper thread takes no signal, so it never runs the handler itself.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  bool started = true;
-  try {
-    std::thread(watch_for_signals, fds[0]).detach();
-  } catch (...) {
-    started = false;
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (!started) {
-    close(fds[0]);
-    close(fds[1]);
-    return false;
-  }
-  wake_fd.store(fds[1]);
-  helper_process = getpid();
-  return true;
-}
-
 }  // namespace
 
 void install_interrupt_handler() {
   if (installed_now) return;
-  // Without a way to wake the run, the default actions stay: killed, but never stuck.
-  if (!start_helper_thread()) return;
   recorded_signal.store(0);
   struct sigaction action {};
   action.sa_handler = on_interrupt;
@@ -138,16 +93,16 @@ int interrupt_signal() {
   return recorded_signal.load();
 }
 
-InterruptWake::InterruptWake(std::function<void()> wake) {
-  std::lock_guard<std::mutex> guard(wake_lock);
-  current_wake = new std::function<void()>(std::move(wake));
-  if (recorded_signal.load() != 0) (*current_wake)();
+InterruptWake::InterruptWake(Wake wake, void* context) : wake_(wake), context_(context) {
+  current_wake.store(this);
+  // A signal recorded before the store may have found no wake to call; calling twice is allowed.
+  if (recorded_signal.load() != 0) call();
 }
 
 InterruptWake::~InterruptWake() {
-  std::lock_guard<std::mutex> guard(wake_lock);
-  delete current_wake;
-  current_wake = nullptr;
+  current_wake.store(nullptr);
+  // A handler on another thread may still be inside call(); it never blocks, so this ends soon.
+  while (wakes_in_progress.load() != 0) std::this_thread::yield();
 }
 
 std::string interrupted_message(int signal) {

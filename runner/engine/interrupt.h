@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "runner/version.h"
@@ -19,21 +18,31 @@ void remove_interrupt_handler();
 
 // Records `signal` as if the handler had received it first (nothing when a signal is recorded
 // already), for a process that takes its interruptions from elsewhere than its own signals.
-// Safe in a signal handler; wakes whoever waits once install_interrupt_handler has run.
+// Safe in a signal handler; wakes whoever waits.
 void record_interrupt(int signal);
 
 // The first signal recorded since the handler was installed, or 0.
 int interrupt_signal();
 
-// While it exists (one at a time), `wake` is called once the first signal is recorded (right away
-// when it already was). It runs on a helper thread, never inside the signal handler, and may be
-// called more than once, so it should only set a flag and notify.
+// While it exists (one at a time), `wake(context)` is called once the first signal is recorded
+// (right away, on the constructing thread, when it already was). It is called inside the signal
+// handler, so it must be async-signal-safe (post a semaphore, write to a pipe), and it may be
+// called more than once. Waking from the handler itself keeps the process free of a thread
+// that would only wait for signals.
 class InterruptWake {
  public:
-  explicit InterruptWake(std::function<void()> wake);
+  using Wake = void (*)(void* context) noexcept;
+  InterruptWake(Wake wake, void* context);
+  // Waits for a handler that is calling `wake` at that moment, so `context` may go next.
   ~InterruptWake();
   InterruptWake(const InterruptWake&) = delete;
   InterruptWake& operator=(const InterruptWake&) = delete;
+
+  void call() const noexcept { wake_(context_); }
+
+ private:
+  Wake wake_;
+  void* context_;
 };
 
 // The failure message of a check that was still running: "interrupted by signal 15 (SIGTERM)",

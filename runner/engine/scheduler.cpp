@@ -107,6 +107,8 @@ class Scheduler {
   ~Scheduler() { abandon_running(); }
 
   IoResult run(const std::vector<TestCase>& cases, const Plan& plan, std::size_t threads) {
+    // At most one record per running check waits at a time.
+    channel_->reserve(std::min(threads, plan.check_ids.size() + plan.benchmark_ids.size()));
     const bool force_ignore = !options_.include_tests;
     IoValue<bool> finished = threads == 1 ? run_one_at_a_time(cases, plan, force_ignore)
                                           : run_in_parallel(cases, plan, force_ignore, threads);
@@ -278,7 +280,10 @@ class Scheduler {
   // send its record after the scheduler is gone.
   std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
   // A first SIGINT or SIGTERM ends the channel's waits.
-  InterruptWake wake_{[channel = channel_] { channel->interrupt(); }};
+  InterruptWake wake_{[](void* channel) noexcept {
+                        static_cast<CompletionChannel*>(channel)->interrupt();
+                      },
+                      channel_.get()};
   struct Running {
     std::unique_ptr<CheckThread> thread;
     CaseDescriptor descriptor;

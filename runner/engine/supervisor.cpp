@@ -268,9 +268,11 @@ class Supervisor {
     // The first SIGINT or SIGTERM wakes the wait for the worker: it is ended and the checks
     // running in it are reported as interrupted.
     if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
-    InterruptWake wake([fd = wake_pipe_[1]] {
-      if (fd >= 0) (void)!write(fd, "i", 1);
-    });
+    InterruptWake wake(
+        [](void* fd) noexcept {
+          if (*static_cast<int*>(fd) >= 0) (void)!write(*static_cast<int*>(fd), "i", 1);
+        },
+        &wake_pipe_[1]);
     pending_.assign(plan_.check_ids.begin(), plan_.check_ids.end());
     benchmarks_ = plan_.benchmark_ids;
     while (!suspects_.empty() || !pending_.empty() || !benchmarks_.empty()) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace runner {
@@ -61,6 +63,38 @@ TEST(CompletionChannel, CloseDropsAndInterruptEndsWaits) {
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->id, 7u);
   EXPECT_FALSE(interrupted.receive_unless_interrupted().has_value());
+}
+
+// Wake-ups left over from records taken without waiting only make the receiver look again: a
+// timed wait still lasts until its deadline, and a wait still ends on another thread's send.
+TEST(CompletionChannel, WaitsEndOnlyOnARecordAnInterruptOrTheDeadline) {
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  CompletionChannel channel;
+  channel.send(record(1));
+  channel.send(record(2));
+  EXPECT_EQ(channel.receive().id, 1u);
+  EXPECT_EQ(channel.receive().id, 2u);
+  const Clock::time_point start = Clock::now();
+  EXPECT_FALSE(channel.receive_until(start + 50ms).has_value());
+  EXPECT_GE(Clock::now() - start, 50ms);
+
+  std::thread sender([&] {
+    std::this_thread::sleep_for(20ms);
+    channel.send(record(3));
+  });
+  std::optional<FinishedTest> third = channel.receive_until(Clock::now() + 30s);
+  sender.join();
+  ASSERT_TRUE(third.has_value());
+  EXPECT_EQ(third->id, 3u);
+
+  std::thread interrupter([&] {
+    std::this_thread::sleep_for(20ms);
+    channel.interrupt();
+  });
+  EXPECT_FALSE(channel.receive_until(Clock::now() + 30s).has_value());
+  interrupter.join();
+  EXPECT_TRUE(channel.interrupted());
 }
 
 }  // namespace

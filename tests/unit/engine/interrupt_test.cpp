@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <future>
-#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "engine/completion_channel.h"
 #include "engine/scheduler.h"
 #include "fake_launcher.h"
 
@@ -36,40 +36,63 @@ class InterruptHandler : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
+// The wake runs inside the handler, so after raise() it has been called on this thread.
+std::atomic<int> wake_calls{0};
+void count_wake(void* calls) noexcept { static_cast<std::atomic<int>*>(calls)->fetch_add(1); }
+
 TEST_F(InterruptHandler, FirstSignalIsRecordedAndWakesTheWaiterSecondEndsTheProcess) {
   EXPECT_EXIT(
       {
         install_interrupt_handler();
-        std::mutex lock;
-        std::condition_variable woken;
-        bool was_woken = false;
-        InterruptWake wake([&] {
-          std::lock_guard<std::mutex> guard(lock);
-          was_woken = true;
-          woken.notify_all();
-        });
+        InterruptWake wake(count_wake, &wake_calls);
+        if (wake_calls != 0) _exit(1);
         raise(SIGTERM);
-        if (interrupt_signal() != SIGTERM) _exit(1);
-        {
-          std::unique_lock<std::mutex> guard(lock);
-          if (!woken.wait_for(guard, 30s, [&] { return was_woken; })) _exit(2);
-        }
+        if (interrupt_signal() != SIGTERM) _exit(2);
+        if (wake_calls != 1) _exit(3);
         // A different signal second still counts as the second.
         raise(SIGINT);
-        _exit(3);
+        _exit(4);
       },
       ::testing::KilledBySignal(SIGINT), "");
 }
 
-TEST_F(InterruptHandler, WakeMadeAfterTheSignalIsCalledAtOnce) {
+TEST_F(InterruptHandler, WakeMadeAfterTheSignalIsCalledAtOnceAndAGoneWakeIsNot) {
   EXPECT_EXIT(
       {
         install_interrupt_handler();
+        { InterruptWake gone(count_wake, &wake_calls); }
         raise(SIGINT);
-        // The watching thread may call the wake as well, so the flag is shared.
-        std::atomic<bool> called{false};
-        InterruptWake wake([&] { called = true; });
-        _exit(called && interrupt_signal() == SIGINT ? 0 : 1);
+        if (wake_calls != 0) _exit(1);
+        InterruptWake wake(count_wake, &wake_calls);
+        _exit(wake_calls == 1 && interrupt_signal() == SIGINT ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A signal sent to the process may run the handler on any thread: the wake still ends a wait
+// on the completion channel in another.
+TEST_F(InterruptHandler, SignalOnAnotherThreadEndsTheChannelsWait) {
+  EXPECT_EXIT(
+      {
+        install_interrupt_handler();
+        CompletionChannel channel;
+        InterruptWake wake(
+            [](void* c) noexcept { static_cast<CompletionChannel*>(c)->interrupt(); }, &channel);
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        sigaddset(&interrupts, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);  // so another thread takes it
+        std::thread sender([] {
+          sigset_t unblock;
+          sigemptyset(&unblock);
+          sigaddset(&unblock, SIGTERM);
+          pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+          std::this_thread::sleep_for(50ms);
+          kill(getpid(), SIGTERM);
+        });
+        const bool woken = !channel.receive_unless_interrupted().has_value();
+        sender.join();
+        _exit(woken && interrupt_signal() == SIGTERM ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
