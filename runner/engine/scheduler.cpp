@@ -217,7 +217,7 @@ class Scheduler {
                                  test_case.descriptor, start});
   }
 
-  // Read at once from the recorded signal, before the helper thread has woken the channel.
+  // The recorded signal counts even when it came before this run's wake was in place.
   bool interrupted() { return interrupt_signal() != 0 || channel_->interrupted(); }
 
   // Every check still running is reported failed as interrupted, in the order they started, and
