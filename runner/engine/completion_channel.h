@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/outcome.h"
+#include "core/sanitized_build.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -104,17 +105,36 @@ class CompletionChannel {
 
   // False once `deadline` has passed without a post.
   bool wait_until(std::chrono::steady_clock::time_point deadline) {
+    if constexpr (kThreadSanitizerBuild) return wait_until_on_realtime(deadline);
     // steady_clock is CLOCK_MONOTONIC here.
-    const auto since_epoch = deadline.time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
-    timespec until{};
-    until.tv_sec = static_cast<time_t>(seconds.count());
-    until.tv_nsec = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds).count());
+    const timespec until = to_timespec(deadline.time_since_epoch());
     while (true) {
       if (sem_clockwait(&posted_, CLOCK_MONOTONIC, &until) == 0) return true;
       if (errno != EINTR) return false;
     }
+  }
+
+  // ThreadSanitizer does not know sem_clockwait, so a SIGINT arriving during it would wait for
+  // the deadline: there the wait is on the realtime clock for the time left on the steady one.
+  bool wait_until_on_realtime(std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= left.zero()) return false;
+      const timespec until = to_timespec(std::chrono::system_clock::now().time_since_epoch() +
+                                         std::chrono::ceil<std::chrono::nanoseconds>(left));
+      if (sem_timedwait(&posted_, &until) == 0) return true;
+      if (errno != EINTR && errno != ETIMEDOUT) return false;
+    }
+  }
+
+  template <class Duration>
+  static timespec to_timespec(Duration since_epoch) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+    timespec result{};
+    result.tv_sec = static_cast<time_t>(seconds.count());
+    result.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds).count());
+    return result;
   }
 
   // First in, first out over a vector that keeps its capacity: once it has grown to the most
