@@ -7,7 +7,8 @@ Usage: python3 bench/run.py [--runs N] [--quick] [--before FOLDER] [--loaded]
 The declared suite (W6) is measured when the release build was configured with
 -DRUNNER_BENCH_DECLARED=50000 (it takes minutes to compile; doctest's side needs doctest-dev).
 With --loaded it measures only W3 beside one competing busy process (ours at 2 threads and at
-one, against a plain two-thread program) and writes that table into the notes of RESULTS.md.
+one, against a plain two-thread program and a plain program running each check on a fresh
+thread) and writes that table into the notes of RESULTS.md.
 """
 import argparse
 import os
@@ -160,6 +161,7 @@ def measure_loaded(args):
         programs["before, 2 threads"] = ([before, "--test-threads", "2"], env)
         programs["before, 1 thread"] = ([before, "--test-threads", "1"], env)
     programs["plain, 2 threads"] = ([floor], {**env, "BENCH_FLOOR_THREADS": "2"})
+    programs["plain, 2 lanes of fresh threads"] = ([floor], {**env, "BENCH_FLOOR_THREADS": "lanes"})
     load_at_start = load_average()
     busy = subprocess.Popen([sys.executable, "-c", "while True: pass"])
     try:
