@@ -9,6 +9,7 @@
 #include "engine/panic_report.h"
 #include "engine/stack_overflow.h"
 #include "engine/thread_start_guard.h"
+#include "engine/wide_stdio.h"
 
 RUNNER_BEGIN_NAMESPACE
 
@@ -16,6 +17,7 @@ void install_process_hooks() {
   // Reading the flag keeps the pthread_create replacement in every program that starts here.
   [[maybe_unused]] volatile bool guard_linked = kThreadStartGuardLinked;
   [[maybe_unused]] volatile bool exit_guard_linked = kExitGuardLinked;
+  [[maybe_unused]] volatile bool wide_stdio_linked = kWideStdioLinked;
   static std::once_flag once;
   std::call_once(once, [] {
     install_capturing_streams();

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -11,28 +12,31 @@
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
+// Atomic: wide stdio reads them on any thread while a run is installed or removed.
 struct Routing {
-  FILE* replaced = nullptr;  // the stream to use for threads that capture nothing
-  FILE* router = nullptr;
+  std::atomic<FILE*> replaced{nullptr};  // the stream to use for threads that capture nothing
+  std::atomic<FILE*> router{nullptr};
 };
 
 Routing out_routing;
 Routing err_routing;
 std::mutex install_lock;
 bool installed = false;
+// Read without the lock by wide stdio on any thread.
+std::atomic<bool> capturing{false};
 
 ssize_t route(void* cookie, const char* bytes, std::size_t size) {
   auto* routing = static_cast<Routing*>(cookie);
   if (append_to_capture(std::string_view(bytes, size))) return static_cast<ssize_t>(size);
   // The replaced stream keeps its own buffering, so nothing changes for the others.
-  std::size_t written = fwrite(bytes, 1, size, routing->replaced);
+  std::size_t written = fwrite(bytes, 1, size, routing->replaced.load());
   if (written == 0 && size != 0) return -1;
   return static_cast<ssize_t>(written);
 }
 
 // The router is made once and never closed: a thread may still hold it after the run.
 FILE* make_router(Routing& routing, int fd) {
-  if (routing.router != nullptr) return routing.router;
+  if (FILE* made = routing.router.load()) return made;
   cookie_io_functions_t functions{};
   functions.write = route;
   FILE* router = fopencookie(&routing, "w", functions);
@@ -62,15 +66,32 @@ void install_stdio_capture() {
   stdout = out;
   stderr = err;
   installed = true;
+  capturing.store(true);
 }
 
 void remove_stdio_capture() {
   std::lock_guard<std::mutex> guard(install_lock);
   if (!installed) return;
   // The routers keep forwarding to these streams for threads that still hold them.
-  stdout = out_routing.replaced;
-  stderr = err_routing.replaced;
+  stdout = out_routing.replaced.load();
+  stderr = err_routing.replaced.load();
   installed = false;
+  capturing.store(false);
+}
+
+bool is_captured_standard_stream(FILE* stream) {
+  if (stream == nullptr) return false;
+  // A router stays one for threads that still hold it after the run.
+  if (stream == out_routing.router.load() || stream == err_routing.router.load()) return true;
+  return capturing.load() &&
+         (stream == out_routing.replaced.load() || stream == err_routing.replaced.load());
+}
+
+FILE* stream_behind(FILE* stream) {
+  if (stream == nullptr) return stream;
+  if (stream == out_routing.router.load()) return out_routing.replaced.load();
+  if (stream == err_routing.router.load()) return err_routing.replaced.load();
+  return stream;
 }
 
 RUNNER_END_NAMESPACE

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdio.h>
+
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -13,5 +15,13 @@ void install_stdio_capture();
 
 // Puts the original streams back.
 void remove_stdio_capture();
+
+// True when `stream` is standard output or standard error while a run captures: the stream
+// that stands in for either, or the stream it replaced (which std::wcout and any FILE* kept
+// from before the run still write to).
+bool is_captured_standard_stream(FILE* stream);
+
+// The stream that `stream` stands in for while a run captures, else `stream` itself.
+FILE* stream_behind(FILE* stream);
 
 RUNNER_END_NAMESPACE

@@ -130,6 +130,37 @@ TEST(CStdio, NoCaptureLeavesStdioAlone) {
   EXPECT_NE(r.err.find("\nthread 'stdio_left' ("), std::string::npos) << r.err;
 }
 
+// Wide output is captured like narrow output (the C library refuses it on the byte streams that
+// route stdout per thread), in the locale's multibyte form ('?' where it has none, as on the
+// C library's own wide streams); with capture off it is left alone.
+TEST(WideStdio, EveryWayIsCapturedAndLeftAloneWithoutCapture) {
+  const std::string lines =
+      "wprintf 1\nfwprintf 2\nfwprintf stderr 3\nvwprintf 4\nfputws\nputwchar\n"
+      "fputwc stderr\nwcout 5\ncaf\xc3\xa9 \xc3\xa9\ncaf?\nC locale: 5\n";
+  auto captured = run(fixture("wide_stdio"), {});
+  EXPECT_EQ(captured.exit_code, 101);
+  EXPECT_EQ(captured.err, "");
+  EXPECT_EQ(mask_times(captured.out),
+            "\nrunning 1 test\ntest wide_every_way ... FAILED\n\nfailures:\n\n"
+            "---- wide_every_way stdout ----\n" +
+                lines +
+                "\nthread 'wide_every_way' (<TID>) panicked at "
+                "<SRC>/tests/fixtures/wide_stdio.cpp:39:16:\nwide done\n" +
+                kNote +
+                "\n\nfailures:\n    wide_every_way\n\ntest result: FAILED. 0 passed; 1 "
+                "failed; 0 ignored; 0 measured; 0 filtered out; finished in <TIME>s\n\n");
+
+  auto direct = run(fixture("wide_stdio"), {.args = {"--no-capture"}});
+  EXPECT_EQ(direct.exit_code, 101);
+  for (const char* line :
+       {"wprintf 1\n", "vwprintf 4\n", "putwchar\n", "wcout 5\n", "caf?\n", "C locale: 5\n"}) {
+    EXPECT_NE(direct.out.find(line), std::string::npos) << line << direct.out;
+  }
+  for (const char* line : {"fwprintf stderr 3\n", "fputwc stderr\n"}) {
+    EXPECT_NE(direct.err.find(line), std::string::npos) << line << direct.err;
+  }
+}
+
 // Checks that end the process: standard output has the report up to the check's name, standard
 // error the check's captured output and the line naming it.
 TEST(ProcessEnds, FatalSignalsAndExitCallsNameTheCheck) {
