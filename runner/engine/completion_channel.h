@@ -3,6 +3,7 @@
 #include <semaphore.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -120,8 +121,11 @@ class CompletionChannel {
     while (true) {
       const auto left = deadline - std::chrono::steady_clock::now();
       if (left <= left.zero()) return false;
-      const timespec until = to_timespec(std::chrono::system_clock::now().time_since_epoch() +
-                                         std::chrono::ceil<std::chrono::nanoseconds>(left));
+      // A day at a time, so that a far deadline cannot overflow the realtime instant.
+      const auto step = std::min<std::chrono::nanoseconds>(
+          std::chrono::ceil<std::chrono::nanoseconds>(left), std::chrono::hours(24));
+      const timespec until =
+          to_timespec(std::chrono::system_clock::now().time_since_epoch() + step);
       if (sem_timedwait(&posted_, &until) == 0) return true;
       if (errno != EINTR && errno != ETIMEDOUT) return false;
     }
