@@ -21,9 +21,8 @@ struct Routing {
 Routing out_routing;
 Routing err_routing;
 std::mutex install_lock;
-bool installed = false;
-// Read without the lock by wide stdio on any thread.
-std::atomic<bool> capturing{false};
+// Changed under the lock; read without it by wide stdio on any thread.
+std::atomic<bool> installed{false};
 
 ssize_t route(void* cookie, const char* bytes, std::size_t size) {
   auto* routing = static_cast<Routing*>(cookie);
@@ -66,7 +65,6 @@ void install_stdio_capture() {
   stdout = out;
   stderr = err;
   installed = true;
-  capturing.store(true);
 }
 
 void remove_stdio_capture() {
@@ -76,14 +74,13 @@ void remove_stdio_capture() {
   stdout = out_routing.replaced.load();
   stderr = err_routing.replaced.load();
   installed = false;
-  capturing.store(false);
 }
 
 bool is_captured_standard_stream(FILE* stream) {
   if (stream == nullptr) return false;
   // A router stays one for threads that still hold it after the run.
   if (stream == out_routing.router.load() || stream == err_routing.router.load()) return true;
-  return capturing.load() &&
+  return installed &&
          (stream == out_routing.replaced.load() || stream == err_routing.replaced.load());
 }
 
