@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "core/panic.h"
 #include "core/panic_hook.h"
-#include "engine/startup.h"
+#include "engine/run/startup.h"
 #include "runner/debug_form.h"
 #include "runner/embed.h"
 #include "runner/panic.h"

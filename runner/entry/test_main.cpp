@@ -12,12 +12,12 @@
 #include "core/process_exit.h"
 #include "core/text.h"
 #include "core/time_limits.h"
-#include "engine/capture_guards.h"
-#include "engine/check_context.h"
-#include "engine/interrupt.h"
-#include "engine/run_console.h"
-#include "engine/supervised_worker.h"
-#include "engine/supervisor.h"
+#include "engine/capture/capture_guards.h"
+#include "engine/context/check_context.h"
+#include "engine/run/interrupt.h"
+#include "engine/run/run_console.h"
+#include "engine/supervise/supervised_worker.h"
+#include "engine/supervise/supervisor.h"
 #include "runner/embed.h"
 
 RUNNER_BEGIN_NAMESPACE

@@ -1,4 +1,4 @@
-#include "engine/backtrace.h"
+#include "engine/panic/backtrace.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <iostream>
 #include <regex>
 
-#include "engine/capture.h"
+#include "engine/capture/capture.h"
 #include "runner/panic.h"
 #include "unit/engine/check_runs.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/completion_channel.h"
-#include "engine/launch.h"
-#include "engine/startup.h"
+#include "engine/check/completion_channel.h"
+#include "engine/check/launch.h"
+#include "engine/run/startup.h"
 #include "runner/test_case.h"
 
 namespace runner::testing_support {

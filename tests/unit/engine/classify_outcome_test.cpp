@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/classify_outcome.h"
+#include "engine/check/classify_outcome.h"
 
 namespace runner {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/completion_channel.h"
+#include "engine/check/completion_channel.h"
 
 #include <gtest/gtest.h>
 

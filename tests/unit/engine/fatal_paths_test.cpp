@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/capture_guards.h"
-#include "engine/check_stack_size.h"
-#include "engine/thread_identity.h"
+#include "engine/capture/capture_guards.h"
+#include "engine/check/check_stack_size.h"
+#include "engine/context/thread_identity.h"
 #include "runner/panic.h"
 #include "runner/print.h"
 #include "unit/engine/check_runs.h"

@@ -1,4 +1,4 @@
-#include "engine/interrupt.h"
+#include "engine/run/interrupt.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/completion_channel.h"
-#include "engine/scheduler.h"
+#include "engine/check/completion_channel.h"
+#include "engine/run/scheduler.h"
 #include "fake_launcher.h"
 
 namespace runner {

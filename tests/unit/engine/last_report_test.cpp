@@ -1,4 +1,4 @@
-#include "engine/last_report.h"
+#include "engine/fatal/last_report.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

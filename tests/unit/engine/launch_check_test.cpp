@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/thread_identity.h"
+#include "engine/context/thread_identity.h"
 #include "runner/bench.h"
 #include "runner/panic.h"
 #include "runner/print.h"

@@ -1,4 +1,4 @@
-#include "engine/processor_count.h"
+#include "engine/run/processor_count.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

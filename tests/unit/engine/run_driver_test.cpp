@@ -1,4 +1,4 @@
-#include "engine/run_driver.h"
+#include "engine/run/run_driver.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

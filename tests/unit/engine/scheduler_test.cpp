@@ -1,4 +1,4 @@
-#include "engine/scheduler.h"
+#include "engine/run/scheduler.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/panic_hook.h"
-#include "engine/thread_count.h"
+#include "engine/run/thread_count.h"
 #include "fake_launcher.h"
 
 namespace runner {

@@ -1,4 +1,4 @@
-#include "engine/worker_protocol.h"
+#include "engine/supervise/worker_protocol.h"
 
 #include <gtest/gtest.h>
 

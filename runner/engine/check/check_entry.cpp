@@ -1,0 +1,48 @@
+#include "engine/check/check_entry.h"
+
+#include <cxxabi.h>
+
+#include "core/panic.h"
+#include "runner/print.h"
+
+RUNNER_BEGIN_NAMESPACE
+namespace {
+
+// Always inlined, so that its frame is the entry point's own and a brief backtrace stops there.
+[[gnu::always_inline]] inline CheckResult run_body(const TestBody& body, Bencher& bencher) {
+  switch (body.kind()) {
+    case TestBody::Kind::static_check:
+      return body.check_function()();
+    case TestBody::Kind::dynamic_check:
+      return (*body.dynamic_check_function())();
+    case TestBody::Kind::static_bench:
+    case TestBody::Kind::converted_static_bench:
+      return body.bench_function()(bencher);
+    case TestBody::Kind::dynamic_bench:
+    case TestBody::Kind::converted_dynamic_bench:
+      return (*body.dynamic_bench_function())(bencher);
+  }
+  return CheckResult::success();
+}
+
+}  // namespace
+
+// The forced unwind of pthread_exit and cancellation reaches its catch clause with no object
+// behind the reference; the undefined-behaviour sanitizer's null check would stop there.
+[[gnu::noinline]] __attribute__((no_sanitize("null"))) std::optional<PanicPayload> call_check_body(
+    const TestBody& body, Bencher& bencher, SourceLocation declared_at) {
+  try {
+    CheckResult result = run_body(body, bencher);
+    if (result.ok()) return std::nullopt;
+    // The reason goes where a program's main would report an error it returns; the record
+    // itself keeps only the outcome.
+    if (!result.message().empty()) eprint("Error: " + result.message() + "\n");
+    return PanicPayload::text(result.message());
+  } catch (abi::__forced_unwind&) {
+    throw;  // thread cancellation must pass
+  } catch (...) {
+    return detail::take_escaped_panic(declared_at);
+  }
+}
+
+RUNNER_END_NAMESPACE

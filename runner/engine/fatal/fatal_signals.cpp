@@ -1,0 +1,72 @@
+#include "engine/fatal/fatal_signals.h"
+
+#include <signal.h>
+
+#include <mutex>
+#include <string_view>
+
+#include "core/process_exit.h"
+#include "engine/context/check_context.h"
+#include "engine/fatal/last_report.h"
+
+RUNNER_BEGIN_NAMESPACE
+namespace {
+
+std::string_view describe(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+      return ": SIGSEGV (invalid memory reference)";
+    case SIGBUS:
+      return ": SIGBUS (bus error)";
+    case SIGFPE:
+      return ": SIGFPE (arithmetic exception)";
+    case SIGILL:
+      return ": SIGILL (illegal instruction)";
+    case SIGABRT:
+      return ": SIGABRT (aborted)";
+    default:
+      return ": fatal signal";
+  }
+}
+
+void handle_fatal_signal(int signal, siginfo_t* info, void* /*context*/) {
+  report_fatal_signal(signal, info);
+}
+
+}  // namespace
+
+void report_fatal_signal(int signal, const siginfo_t* info) {
+  // After a panic report or a stack-overflow report the abort says nothing more.
+  if (!last_report_written()) {
+    const CheckContext* check = check_context_of_this_thread();
+    if (check != nullptr && claim_last_report()) {
+      write_last_report(*check, "crashed", describe(signal));
+    }
+  }
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  // A fault happens again when the handler returns; a signal that was sent (abort, raise, kill)
+  // must be sent again.
+  if (info == nullptr || info->si_code <= 0) {
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal);
+    pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+    raise(signal);
+  }
+}
+
+void install_fatal_signal_handler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_sigaction = handle_fatal_signal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+  });
+}
+
+RUNNER_END_NAMESPACE

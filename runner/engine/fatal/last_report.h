@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "engine/context/check_context.h"
+
+RUNNER_BEGIN_NAMESPACE
+
+// The descriptor that reports of a check ending the process (a crash, an exit) go to: standard
+// error unless set otherwise, for example to a pipe that a supervising process reads.
+void set_last_report_fd(int fd);
+int last_report_fd();
+
+// Gives the calling thread the right to write the process's last report. False when this
+// thread has it already (a second fault while reporting); a thread that comes second waits
+// for the first to end the process. Safe in a signal handler.
+bool claim_last_report();
+
+// Writes what `check` captured so far under "---- {name} stdout ----", then
+// "fatal error: test '{name}' {what}\n", with " on a thread it started" after `what` when the
+// calling thread is not the check's own. Safe in a signal handler.
+void write_last_report(const CheckContext& check, std::string_view what,
+                       std::string_view detail = {});
+
+RUNNER_END_NAMESPACE

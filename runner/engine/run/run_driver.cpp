@@ -1,0 +1,155 @@
+#include "engine/run/run_driver.h"
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "core/duration.h"
+#include "core/outcome.h"
+#include "core/output_file.h"
+#include "core/run_tally.h"
+#include "engine/run/interrupt.h"
+#include "runner/panic.h"
+
+RUNNER_BEGIN_NAMESPACE
+namespace {
+
+std::string log_outcome_text(const CaseDescriptor& descriptor, const TestOutcome& outcome) {
+  switch (outcome.kind) {
+    case TestOutcome::Kind::passed:
+      return "ok";
+    case TestOutcome::Kind::failed:
+      return "failed";
+    case TestOutcome::Kind::failed_with_message:
+      return "failed: " + outcome.message;
+    case TestOutcome::Kind::ignored:
+      if (descriptor.ignore_message) return "ignored: " + std::string(*descriptor.ignore_message);
+      return "ignored";
+    case TestOutcome::Kind::measured:
+      return measurement_summary(outcome.bench);
+    case TestOutcome::Kind::time_limit_exceeded:
+      return "failed (time limit exceeded)";
+  }
+  return {};
+}
+
+// Turns scheduler events into log lines, writer calls and tally updates.
+class EventSink {
+ public:
+  EventSink(ReportWriter& writer, RunTally& tally) : writer_(writer), tally_(tally) {}
+
+  IoResult operator()(FilteredEvent& event) {
+    tally_.total = event.count;
+    return writer_.on_run_start(event.count, event.shuffle_seed);
+  }
+  IoResult operator()(FilteredOutEvent& event) {
+    tally_.filtered_out = event.count;
+    return {};
+  }
+  IoResult operator()(StartedEvent& event) { return writer_.on_test_start(event.descriptor); }
+  IoResult operator()(TimedOutEvent& event) { return writer_.on_timeout(event.descriptor); }
+  IoResult operator()(FinishedEvent& event) {
+    FinishedTest& record = event.record;
+    if (tally_.log_file) RUNNER_TRY(write_log_line(*tally_.log_file, record));
+    RUNNER_TRY(writer_.on_result(record.descriptor, record.outcome, record.exec_time,
+                                 record.captured_output, tally_));
+    count(record);
+    return {};
+  }
+
+ private:
+  static IoResult write_log_line(OutputFile& log, const FinishedTest& record) {
+    RUNNER_TRY(log.write(log_outcome_text(record.descriptor, record.outcome) + " " +
+                         std::string(record.descriptor.name)));
+    if (record.exec_time) RUNNER_TRY(log.write(" <" + format_check_time(*record.exec_time) + ">"));
+    return log.write("\n");
+  }
+
+  void count(FinishedTest& record) {
+    TallyEntry entry{record.descriptor, std::move(record.captured_output)};
+    switch (record.outcome.kind) {
+      case TestOutcome::Kind::passed:
+        ++tally_.passed;
+        // Successes are only ever shown with their output; otherwise keeping every passed
+        // check's captured bytes until the end would make memory grow with the run.
+        if (tally_.show_output) tally_.successes.push_back(std::move(entry));
+        break;
+      case TestOutcome::Kind::failed:
+        ++tally_.failed;
+        tally_.failures.push_back(std::move(entry));
+        break;
+      case TestOutcome::Kind::failed_with_message:
+        ++tally_.failed;
+        entry.output += "note: " + record.outcome.message;
+        tally_.failures.push_back(std::move(entry));
+        break;
+      case TestOutcome::Kind::ignored:
+        ++tally_.ignored;
+        tally_.ignores.push_back(std::move(entry));
+        break;
+      case TestOutcome::Kind::measured:
+        ++tally_.measured;
+        break;
+      case TestOutcome::Kind::time_limit_exceeded:
+        ++tally_.failed;
+        tally_.time_failures.push_back(std::move(entry));
+        break;
+    }
+  }
+
+  ReportWriter& writer_;
+  RunTally& tally_;
+};
+
+}  // namespace
+
+std::size_t name_width(const std::vector<TestCase>& cases) {
+  std::size_t width = 0;
+  for (const TestCase& test_case : cases) {
+    if (test_case.body.is_benchmark() && test_case.descriptor.name.size() >= width) {
+      width = test_case.descriptor.name.size();
+    }
+  }
+  return width;
+}
+
+void verify_tally(const RunOptions& options, const RunTally& tally) {
+  const std::size_t reported = tally.passed + tally.failed + tally.ignored + tally.measured;
+  // Fail-fast and an interruption stop a run before every check was reported.
+  if (!options.fail_fast && interrupt_signal() == 0 && reported != tally.total) {
+    panic("internal error: " + std::to_string(reported) + " results reported for " +
+          std::to_string(tally.total) + " scheduled tests");
+  }
+}
+
+IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestCase>& cases,
+                              ReportWriter& writer, const Launcher& launch,
+                              std::chrono::milliseconds warning_time) {
+  return run_with_writer(
+      options, cases, writer,
+      [&](const RunPlan& plan, std::size_t threads, const EventHandler& handler) {
+        return run_plan(options, cases, plan, threads, handler, launch, warning_time);
+      });
+}
+
+IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestCase>& cases,
+                              ReportWriter& writer, const PlanExecutor& execute) {
+  RunTally tally;
+  if (options.logfile) {
+    IoValue<OutputFile> log = OutputFile::create(*options.logfile);
+    if (!log.ok()) return log.error();
+    tally.log_file = std::move(log.value());
+  }
+  tally.show_output = options.show_output;
+  const auto start = std::chrono::steady_clock::now();
+
+  EventSink sink(writer, tally);
+  EventHandler handle_event = [&sink](RunEvent event) { return std::visit(sink, event); };
+  RUNNER_TRY(schedule(options, cases, handle_event, execute));
+
+  tally.run_time = Duration::from_chrono(std::chrono::steady_clock::now() - start);
+  verify_tally(options, tally);
+  return writer.on_run_finish(tally);
+}
+
+RUNNER_END_NAMESPACE

@@ -1,0 +1,338 @@
+#include "engine/run/scheduler.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "cli/selection.h"
+#include "cli/sharding.h"
+#include "engine/run/interrupt.h"
+#include "engine/run/unfinished_checks.h"
+#include "runner/panic.h"
+
+RUNNER_BEGIN_NAMESPACE
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct DeadlineEntry {
+  std::size_t id = 0;
+  CaseDescriptor descriptor;
+  Clock::time_point deadline;
+};
+
+using Plan = RunPlan;
+
+Plan make_plan(const RunOptions& options, const std::vector<TestCase>& cases) {
+  Plan plan;
+  plan.positions = selected_positions(options, cases);
+  // Other shards' cases count as filtered out here.
+  if (options.shard) plan.positions = keep_shard(*options.shard, std::move(plan.positions));
+  plan.check_ids.reserve(plan.positions.size());
+  for (std::size_t id = 0; id < plan.positions.size(); ++id) {
+    if (options.include_benchmarks && plan.original(cases, id).body.is_benchmark()) {
+      plan.benchmark_ids.push_back(id);
+    } else {
+      plan.check_ids.push_back(id);
+    }
+  }
+  return plan;
+}
+
+std::optional<std::uint64_t> choose_seed(const RunOptions& options) {
+  if (options.shuffle_seed) return options.shuffle_seed;
+  if (!options.shuffle) return std::nullopt;
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  if (since_epoch.count() < 0) {
+    panic("Failed to get system time: the clock is set before the Unix epoch");
+  }
+  return static_cast<std::uint64_t>(since_epoch.count());
+}
+
+void shuffle_plan(const RunOptions& options, const std::vector<TestCase>& cases, std::uint64_t seed,
+                  Plan& plan) {
+  // The order depends on the checks as they run (names and alignment).
+  std::vector<TestCase> prepared;
+  prepared.reserve(plan.check_ids.size());
+  for (std::size_t id : plan.check_ids) {
+    prepared.push_back(prepare_case(options, plan.original(cases, id)));
+  }
+  const std::vector<std::size_t> order = shuffle_order(seed, prepared);
+  std::vector<std::size_t> ids;
+  ids.reserve(order.size());
+  for (std::size_t index : order) ids.push_back(plan.check_ids[index]);
+  plan.check_ids = std::move(ids);
+}
+
+// `now + wait`, or the largest instant when that cannot be represented.
+Clock::time_point deadline_after(Clock::time_point now, std::chrono::milliseconds wait) {
+  const auto room =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+  if (wait >= room) return Clock::time_point::max();
+  return now + wait;
+}
+
+bool stops_run(const RunOptions& options, const TestOutcome& outcome) {
+  return options.fail_fast && outcome.is_failure();
+}
+
+// Selects and orders the cases, then hands the plan to the executor.
+IoResult plan_and_execute(const RunOptions& options, const std::vector<TestCase>& cases,
+                          const EventHandler& handle_event, const PlanExecutor& execute) {
+  Plan plan = make_plan(options, cases);
+  RUNNER_TRY(handle_event(FilteredOutEvent{cases.size() - plan.positions.size()}));
+  const std::optional<std::uint64_t> seed = choose_seed(options);
+  RUNNER_TRY(handle_event(FilteredEvent{plan.positions.size(), seed}));
+  const std::size_t threads = options.test_threads.value_or(1);
+  if (seed) shuffle_plan(options, cases, *seed, plan);
+  return execute(plan, threads, handle_event);
+}
+
+class Scheduler {
+ public:
+  Scheduler(const RunOptions& options, const EventHandler& handle_event, const Launcher& launch,
+            std::chrono::milliseconds warning_time, const SchedulerClock& clock)
+      : options_(options),
+        handle_event_(handle_event),
+        launch_(launch),
+        warning_time_(warning_time),
+        clock_(clock),
+        child_process_(options.run_in_child_processes && !options.force_run_in_process) {}
+
+  // Whatever is still running when the scheduler ends is left to run on unobserved.
+  ~Scheduler() { abandon_running(); }
+
+  IoResult run(const std::vector<TestCase>& cases, const Plan& plan, std::size_t threads) {
+    // At most one record per running check waits at a time.
+    channel_->reserve(std::min(threads, plan.check_ids.size() + plan.benchmark_ids.size()));
+    const bool force_ignore = !options_.include_tests;
+    IoValue<bool> finished = threads == 1 ? run_one_at_a_time(cases, plan, force_ignore)
+                                          : run_in_parallel(cases, plan, force_ignore, threads);
+    if (!finished.ok()) return finished.error();
+    if (!finished.value()) return {};  // stopped early
+
+    if (options_.include_benchmarks) {
+      for (std::size_t id : plan.benchmark_ids) {
+        if (interrupted()) return {};
+        const TestCase benchmark = prepare_case(options_, plan.original(cases, id));
+        RUNNER_TRY(emit(StartedEvent{benchmark.descriptor, id}));
+        launch(id, benchmark, false);
+        RUNNER_TRY(emit(FinishedEvent{collect(channel_->receive())}));
+      }
+    }
+    return {};
+  }
+
+ private:
+  // True when every check was reported, false after an early stop.
+  IoValue<bool> run_one_at_a_time(const std::vector<TestCase>& cases, const Plan& plan,
+                                  bool force_ignore) {
+    for (std::size_t id : plan.check_ids) {
+      if (interrupted()) return false;
+      const TestCase check = prepare_case(options_, plan.original(cases, id));
+      RUNNER_TRY(emit(StartedEvent{check.descriptor, id}));
+      launch(id, check, force_ignore);
+      std::optional<FinishedTest> received = channel_->receive_unless_interrupted();
+      if (!received) {
+        RUNNER_TRY(report_interrupted());
+        return false;
+      }
+      FinishedTest record = collect(std::move(*received));
+      const bool stop = stops_run(options_, record.outcome);
+      RUNNER_TRY(emit(FinishedEvent{std::move(record)}));
+      if (stop) return false;
+    }
+    return true;
+  }
+
+  IoValue<bool> run_in_parallel(const std::vector<TestCase>& cases, const Plan& plan,
+                                bool force_ignore, std::size_t threads) {
+    std::deque<DeadlineEntry> deadlines;
+    std::size_t next = 0;
+    // The running set holds exactly the started checks whose record has not been received.
+    while (!running_.empty() || next < plan.check_ids.size()) {
+      // Once interrupted, nothing more starts; what is queued is still reported as it ended.
+      const bool stop_starting = interrupted();
+      while (!stop_starting && running_.size() < threads && next < plan.check_ids.size()) {
+        const std::size_t id = plan.check_ids[next];
+        ++next;
+        const TestCase check = prepare_case(options_, plan.original(cases, id));
+        const Clock::time_point deadline = deadline_after(clock_.now(), warning_time_);
+        RUNNER_TRY(emit(StartedEvent{check.descriptor, id}));
+        launch(id, check, force_ignore);
+        deadlines.push_back(DeadlineEntry{id, check.descriptor, deadline});
+      }
+
+      std::optional<FinishedTest> record;
+      while (!record && !running_.empty()) {
+        if (deadlines.empty() || deadlines.front().deadline == Clock::time_point::max()) {
+          record = channel_->receive_unless_interrupted();
+          break;
+        }
+        // Deadlines grow in start order, so the front one is the next to pass.
+        record = clock_.receive_until(*channel_, deadlines.front().deadline);
+        if (!record && channel_->interrupted()) break;
+        const Clock::time_point now = clock_.now();
+        while (!deadlines.empty() && deadlines.front().deadline <= now) {
+          DeadlineEntry entry = std::move(deadlines.front());
+          deadlines.pop_front();
+          if (running_.count(entry.id) != 0) {
+            RUNNER_TRY(emit(TimedOutEvent{std::move(entry.descriptor), entry.id}));
+          }
+        }
+      }
+      if (!record) {
+        RUNNER_TRY(report_interrupted());
+        return false;
+      }
+
+      // Only running checks keep a deadline, so the list is never longer than the running set
+      // and an idle wait needs no time limit.
+      const std::size_t finished_id = record->id;
+      auto finished =
+          std::find_if(deadlines.begin(), deadlines.end(),
+                       [&](const DeadlineEntry& entry) { return entry.id == finished_id; });
+      if (finished != deadlines.end()) deadlines.erase(finished);
+
+      FinishedTest collected = collect(std::move(*record));
+      const bool stop = stops_run(options_, collected.outcome);
+      RUNNER_TRY(emit(FinishedEvent{std::move(collected)}));
+      if (stop) return false;
+    }
+    return true;
+  }
+
+  void launch(std::size_t id, const TestCase& test_case, bool force_ignore) {
+    const Clock::time_point start = clock_.now();
+    running_.emplace(id, Running{launch_(LaunchRequest{.options = options_,
+                                                       .id = id,
+                                                       .test_case = test_case,
+                                                       .force_ignore = force_ignore,
+                                                       .run_in_child_process = child_process_,
+                                                       .channel = channel_}),
+                                 test_case.descriptor, start});
+  }
+
+  // The recorded signal counts even when it came before this run's wake was in place.
+  bool interrupted() { return interrupt_signal() != 0 || channel_->interrupted(); }
+
+  // Every check still running is reported failed as interrupted, in the order they started, and
+  // left to run on unobserved; later records are dropped.
+  IoResult report_interrupted() {
+    const Clock::time_point now = clock_.now();
+    std::vector<std::pair<Clock::time_point, UnfinishedCheck>> unfinished;
+    for (auto& [id, entry] : running_) {
+      std::optional<Duration> so_far;
+      if (options_.time_limits) so_far = Duration::from_chrono(now - entry.start);
+      unfinished.push_back(
+          {entry.start,
+           UnfinishedCheck{id, entry.descriptor, so_far,
+                           entry.thread ? entry.thread->output_so_far() : std::string()}});
+    }
+    abandon_running();
+    channel_->close();
+    std::stable_sort(unfinished.begin(), unfinished.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<UnfinishedCheck> checks;
+    checks.reserve(unfinished.size());
+    for (auto& [start, check] : unfinished) checks.push_back(std::move(check));
+    return report_unfinished_checks(std::move(checks), interrupted_message(interrupt_signal()),
+                                    [this](RunEvent event) { return emit(std::move(event)); });
+  }
+
+  // Takes the record's check out of the running set and waits for its thread.
+  FinishedTest collect(FinishedTest record) {
+    auto entry = running_.find(record.id);
+    if (entry == running_.end()) return record;
+    std::unique_ptr<CheckThread> thread = std::move(entry->second.thread);
+    running_.erase(entry);
+    if (thread && thread->join() && record.outcome.kind == TestOutcome::Kind::passed) {
+      record.outcome = TestOutcome::failed_with("panicked after reporting success");
+    }
+    return record;
+  }
+
+  // A handler error ends the run: later records are refused, running checks are left alone.
+  IoResult emit(RunEvent event) {
+    IoResult result = handle_event_(std::move(event));
+    if (!result.ok()) channel_->close();
+    return result;
+  }
+
+  void abandon_running() {
+    for (auto& [id, entry] : running_) {
+      if (entry.thread) entry.thread->detach();
+    }
+    running_.clear();
+  }
+
+  const RunOptions& options_;
+  const EventHandler& handle_event_;
+  const Launcher& launch_;
+  const std::chrono::milliseconds warning_time_;
+  const SchedulerClock& clock_;
+  const bool child_process_;
+  // Shared with every started check, so a check left running after an early stop can still
+  // send its record after the scheduler is gone.
+  std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
+  // A first SIGINT or SIGTERM ends the channel's waits.
+  InterruptWake wake_{[](void* channel) noexcept {
+                        static_cast<CompletionChannel*>(channel)->interrupt();
+                      },
+                      channel_.get()};
+  struct Running {
+    std::unique_ptr<CheckThread> thread;
+    CaseDescriptor descriptor;
+    Clock::time_point start;
+  };
+  std::map<std::size_t, Running> running_;
+};
+
+}  // namespace
+
+TestCase prepare_case(const RunOptions& options, const TestCase& original) {
+  TestCase test_case = original;
+  apply_ignored_mode(options, test_case.descriptor);
+  if (!options.include_benchmarks) test_case.body = test_case.body.as_check();
+  test_case.descriptor.alignment =
+      test_case.body.is_benchmark() ? NameAlignment::pad_right : NameAlignment::none;
+  return test_case;
+}
+
+IoResult run_plan(const RunOptions& options, const std::vector<TestCase>& cases,
+                  const RunPlan& plan, std::size_t threads, const EventHandler& handle_event,
+                  const Launcher& launch, std::chrono::milliseconds warning_time,
+                  const SchedulerClock& clock) {
+  Scheduler scheduler(options, handle_event, launch, warning_time, clock);
+  return scheduler.run(cases, plan, threads);
+}
+
+IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
+                  const EventHandler& handle_event, const PlanExecutor& execute) {
+  return plan_and_execute(options, cases, handle_event, execute);
+}
+
+const SchedulerClock& steady_scheduler_clock() {
+  static const SchedulerClock clock{
+      [] { return Clock::now(); },
+      [](CompletionChannel& channel, Clock::time_point deadline) {
+        return channel.receive_until(deadline);
+      }};
+  return clock;
+}
+
+IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
+                  const EventHandler& handle_event, const Launcher& launch,
+                  std::chrono::milliseconds warning_time, const SchedulerClock& clock) {
+  return plan_and_execute(
+      options, cases, handle_event,
+      [&](const RunPlan& plan, std::size_t threads, const EventHandler& handler) {
+        return run_plan(options, cases, plan, threads, handler, launch, warning_time, clock);
+      });
+}
+
+RUNNER_END_NAMESPACE

@@ -1,0 +1,31 @@
+#include "engine/run/startup.h"
+
+#include <mutex>
+
+#include "core/panic.h"
+#include "engine/capture/capture.h"
+#include "engine/fatal/exit_guard.h"
+#include "engine/fatal/fatal_signals.h"
+#include "engine/panic/panic_report.h"
+#include "engine/fatal/stack_overflow.h"
+#include "engine/check/thread_start_guard.h"
+#include "engine/capture/wide_stdio.h"
+
+RUNNER_BEGIN_NAMESPACE
+
+void install_process_hooks() {
+  // Reading the flag keeps the pthread_create replacement in every program that starts here.
+  [[maybe_unused]] volatile bool guard_linked = kThreadStartGuardLinked;
+  [[maybe_unused]] volatile bool exit_guard_linked = kExitGuardLinked;
+  [[maybe_unused]] volatile bool wide_stdio_linked = kWideStdioLinked;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    install_capturing_streams();
+    install_panic_report();
+    install_terminate_report();
+  });
+  install_stack_overflow_handler();
+  install_fatal_signal_handler();
+}
+
+RUNNER_END_NAMESPACE

@@ -1,0 +1,728 @@
+#include "engine/supervise/supervisor.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "core/fd_output.h"
+#include "core/number.h"
+#include "core/text.h"
+#include "engine/run/interrupt.h"
+#include "engine/panic/panic_report.h"
+#include "engine/run/run_console.h"
+#include "engine/run/scheduler.h"
+#include "engine/supervise/supervised_worker.h"
+#include "engine/run/unfinished_checks.h"
+#include "engine/supervise/worker_protocol.h"
+#include "runner/panic.h"
+
+extern char** environ;
+
+RUNNER_BEGIN_NAMESPACE
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string signal_text(int signal) {
+  std::string text = "signal " + std::to_string(signal);
+  if (const char* name = sigabbrev_np(signal)) text += " (SIG" + std::string(name) + ")";
+  return text;
+}
+
+// What a check that was running in a dead worker is failed with.
+std::string death_text(int status) {
+  if (WIFSIGNALED(status)) return "process crashed: " + signal_text(WTERMSIG(status));
+  if (WIFEXITED(status)) return "process exited with status " + std::to_string(WEXITSTATUS(status));
+  return "process ended";
+}
+
+// One started worker: its process and the reading end of its message pipe.
+class WorkerProcess {
+ public:
+  WorkerProcess(pid_t pid, int message_fd, int control_fd, int report_fd)
+      : pid_(pid),
+        message_fd_(message_fd),
+        control_fd_(control_fd),
+        report_fd_(report_fd),
+        // Where the system offers no process descriptor, the end of the messages alone tells.
+        pid_fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+  WorkerProcess(const WorkerProcess&) = delete;
+  WorkerProcess& operator=(const WorkerProcess&) = delete;
+  ~WorkerProcess() {
+    if (!reaped_) kill_and_reap();
+    close(message_fd_);
+    if (control_fd_ >= 0) close(control_fd_);
+    if (pid_fd_ >= 0) close(pid_fd_);
+    close(report_fd_);
+  }
+
+  // The worker's last report (a check that crashed or exited names itself there), read while
+  // it runs so that a long one never blocks the dying worker.
+  int report_fd() const { return report_fd_; }
+  const std::string& last_report() const { return last_report_; }
+  // One read: true when bytes were kept, false when none came (none yet, or its end).
+  bool read_last_report() {
+    char chunk[4096];
+    ssize_t n = 0;
+    do {
+      n = read(report_fd_, chunk, sizeof chunk);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      report_open_ = n < 0 && errno == EAGAIN;
+      return false;
+    }
+    keep(std::string_view(chunk, static_cast<std::size_t>(n)));
+    return true;
+  }
+  // The report pipe is still worth watching.
+  bool report_open() const { return report_open_; }
+  // Reads the rest once the worker has ended (a process it forked may hold the pipe: no wait).
+  void drain_last_report() {
+    fcntl(report_fd_, F_SETFL, O_NONBLOCK);
+    while (read_last_report()) {
+    }
+  }
+
+  // Readable once the process has ended; -1 when unavailable.
+  int pid_fd() const { return pid_fd_; }
+
+  int message_fd() const { return message_fd_; }
+
+  // Lets a check that waits for its start to be reported run (runs without capture).
+  void let_go() {
+    if (control_fd_ >= 0) (void)write_all(control_fd_, std::string_view("g", 1));
+  }
+
+  // Asks the worker to report its running checks as interrupted by `signal`, then end.
+  bool ask_to_stop(int signal) {
+    if (reaped_) return false;
+    sigval value{};
+    value.sival_int = kStopRequest;
+    return sigqueue(pid_, signal, value) == 0;
+  }
+
+  int kill_and_reap() {
+    if (reaped_) return status_;
+    kill(pid_, SIGKILL);
+    return reap();
+  }
+
+  // The wait status once the process has ended on its own within `grace`; killed otherwise
+  // (it closed its pipe but went on running), and then absent.
+  std::optional<int> reap_within(std::chrono::milliseconds grace) {
+    const Clock::time_point until = Clock::now() + grace;
+    while (!reaped_) {
+      int status = 0;
+      pid_t ended = waitpid(pid_, &status, WNOHANG);
+      if (ended == pid_ || (ended < 0 && errno != EINTR)) {
+        reaped_ = true;
+        status_ = status;
+        return status;
+      }
+      if (Clock::now() >= until) {
+        kill_and_reap();
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return status_;
+  }
+
+ private:
+  int reap() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    status_ = status;
+    return status;
+  }
+
+  pid_t pid_;
+  int message_fd_;
+  int control_fd_;
+  int report_fd_;
+  int pid_fd_;
+  std::string last_report_;
+  bool report_open_ = true;
+  // A bounded amount is kept: it is a check's output, shown once.
+  static constexpr std::size_t kMaxLastReport = std::size_t{64} << 20;
+
+  void keep(std::string_view bytes) {
+    if (last_report_.size() < kMaxLastReport) last_report_.append(bytes);
+  }
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+// Starts this executable again as a worker and hands it its plan. The error text when no
+// process could be started.
+std::variant<std::unique_ptr<WorkerProcess>, std::string> start_worker(
+    const std::vector<std::string>& args, const std::string& plan, bool keep_control) {
+  // Plan (and go) to the worker, messages from it, and its last report when a check ends it.
+  int pipes[3][2];
+  for (int i = 0; i < 3; ++i) {
+    if (pipe2(pipes[i], O_CLOEXEC) != 0) {
+      std::string reason = IoError::os(errno).display();
+      for (int j = 0; j < i; ++j) {
+        close(pipes[j][0]);
+        close(pipes[j][1]);
+      }
+      return reason;
+    }
+  }
+  const int worker_ends[3] = {pipes[0][0], pipes[1][1], pipes[2][1]};
+
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  std::string fallback_name = "worker";
+  if (argv.empty()) argv.push_back(fallback_name.data());
+  argv.push_back(nullptr);
+
+  const std::string marker_prefix = std::string(kWorkerMarker) + "=";
+  std::string marker = marker_prefix;
+  for (int fd : worker_ends) marker += std::to_string(fd) + ",";
+  marker += std::to_string(getpid());
+  std::vector<char*> envp;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, marker_prefix.c_str(), marker_prefix.size()) != 0) {
+      envp.push_back(*entry);
+    }
+  }
+  envp.push_back(marker.data());
+  envp.push_back(nullptr);
+
+  // Duplicating a descriptor onto itself clears its close-on-exec flag in the child only.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : worker_ends) posix_spawn_file_actions_adddup2(&actions, fd, fd);
+  pid_t pid = 0;
+  int error = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  for (int fd : worker_ends) close(fd);
+  int control_fd = pipes[0][1];
+  if (error != 0) {
+    close(control_fd);
+    close(pipes[1][0]);
+    close(pipes[2][0]);
+    return IoError::os(error).display();
+  }
+  // A worker that dies before reading its plan shows up as an early end of its messages.
+  const std::uint64_t size = plan.size();
+  (void)write_all(control_fd, std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+  (void)write_all(control_fd, plan);
+  if (!keep_control) {
+    close(control_fd);
+    control_fd = -1;
+  }
+  return std::make_unique<WorkerProcess>(pid, pipes[1][0], control_fd, pipes[2][0]);
+}
+
+struct Running {
+  std::size_t id = 0;
+  Clock::time_point start;
+  CaseDescriptor descriptor;
+};
+
+// Runs a plan in a series of worker processes, turning their messages into the run's events.
+class Supervisor {
+ public:
+  Supervisor(const RunOptions& options, const std::vector<TestCase>& cases,
+             const std::vector<std::string>& args, std::optional<std::uint64_t> kill_after,
+             const RunPlan& plan, std::size_t threads, const EventHandler& handle_event)
+      : options_(options),
+        cases_(cases),
+        args_(args),
+        kill_after_(kill_after),
+        plan_(plan),
+        threads_(threads),
+        handle_event_(handle_event),
+        announced_(plan.positions.size(), false),
+        timed_out_(plan.positions.size(), false) {
+    std::vector<std::string_view> names;
+    names.reserve(cases.size());
+    for (const TestCase& test_case : cases) names.push_back(test_case.descriptor.name);
+    fingerprint_ = registry_fingerprint(names);
+  }
+
+  ~Supervisor() {
+    for (int fd : wake_pipe_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  IoResult run() {
+    // The first SIGINT or SIGTERM wakes the wait for the worker: it is ended and the checks
+    // running in it are reported as interrupted.
+    if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
+    InterruptWake wake(
+        [](void* fd) noexcept {
+          if (*static_cast<int*>(fd) >= 0) (void)!write(*static_cast<int*>(fd), "i", 1);
+        },
+        &wake_pipe_[1]);
+    pending_.assign(plan_.check_ids.begin(), plan_.check_ids.end());
+    benchmarks_ = plan_.benchmark_ids;
+    while (!suspects_.empty() || !pending_.empty() || !benchmarks_.empty()) {
+      // Checks that were running together when their worker died go through one at a time,
+      // so that the one that kills its worker is known.
+      const bool isolating = !suspects_.empty();
+      Batch batch;
+      batch.isolating = isolating;
+      batch.threads = isolating ? 1 : threads_;
+      std::deque<std::size_t>& source = isolating ? suspects_ : pending_;
+      batch.checks.assign(source.begin(), source.end());
+      source.clear();
+      if (interrupt_signal() != 0) return {};
+      if (!isolating) batch.benchmarks = std::exchange(benchmarks_, {});
+      IoValue<bool> go_on = run_worker(batch);
+      if (!go_on.ok()) return go_on.error();
+      if (!go_on.value()) return {};
+    }
+    return {};
+  }
+
+ private:
+  struct Batch {
+    bool isolating = false;
+    std::size_t threads = 1;
+    std::vector<std::size_t> checks;
+    std::vector<std::size_t> benchmarks;
+  };
+
+  CaseDescriptor descriptor(std::size_t id) const {
+    return prepare_case(options_, plan_.original(cases_, id)).descriptor;
+  }
+
+  std::string encoded_plan(const Batch& batch) const {
+    WorkerPlan plan;
+    plan.fingerprint = fingerprint_;
+    plan.threads = batch.threads;
+    plan.backtrace_note_shown = note_shown_;
+    plan.positions = plan_.positions;
+    plan.check_ids = batch.checks;
+    plan.benchmark_ids = batch.benchmarks;
+    return encode_plan(plan);
+  }
+
+  IoResult emit(RunEvent event) { return handle_event_(std::move(event)); }
+
+  // Reports a check that did not finish in its worker; false when fail-fast stops the run.
+  IoValue<bool> fail(std::size_t id, std::string message, std::optional<Clock::time_point> start,
+                     std::string output = {}) {
+    if (!announced_[id]) {
+      announced_[id] = true;
+      RUNNER_TRY(emit(StartedEvent{descriptor(id), id}));
+    }
+    std::optional<Duration> exec_time;
+    if (options_.time_limits && start) exec_time = Duration::from_chrono(Clock::now() - *start);
+    FinishedTest record{id, descriptor(id), TestOutcome::failed_with(std::move(message)), exec_time,
+                        std::move(output)};
+    RUNNER_TRY(emit(FinishedEvent{std::move(record)}));
+    return !options_.fail_fast;
+  }
+
+  // Puts the checks that must run again back in front of those still waiting, in start order.
+  void requeue(const Batch& batch, const std::vector<std::size_t>& again,
+               const std::vector<bool>& started) {
+    std::deque<std::size_t>& target = batch.isolating ? suspects_ : pending_;
+    std::deque<std::size_t> queue(again.begin(), again.end());
+    for (std::size_t id : batch.checks) {
+      if (!started[id]) queue.push_back(id);
+    }
+    queue.insert(queue.end(), target.begin(), target.end());
+    target = std::move(queue);
+    for (std::size_t id : batch.benchmarks) {
+      if (!started[id]) benchmarks_.push_back(id);
+    }
+  }
+
+  // Runs one worker over `batch` until it is done, dies or is killed. False when the run stops
+  // (fail-fast).
+  IoValue<bool> run_worker(const Batch& batch) {
+    go_ = wait_for_go(options_, batch.threads);
+    auto started_worker = start_worker(args_, encoded_plan(batch), go_);
+    std::vector<bool> started(plan_.positions.size(), false);
+    if (auto* reason = std::get_if<std::string>(&started_worker)) {
+      return worker_lost(batch, {}, started, "could not start worker process: " + *reason, {});
+    }
+    std::unique_ptr<WorkerProcess> worker = std::move(std::get<0>(started_worker));
+
+    std::vector<bool> expected(plan_.positions.size(), false);
+    for (std::size_t id : batch.checks) expected[id] = true;
+    for (std::size_t id : batch.benchmarks) expected[id] = true;
+    std::vector<Running> running;
+    MessageReader reader;
+    std::vector<char> chunk(65536);
+    stop_asked_ = false;
+    Clock::time_point stop_deadline;
+
+    while (true) {
+      // Messages already read come first.
+      IoValue<std::optional<bool>> ended =
+          take_messages(*worker, batch, reader, expected, started, running);
+      if (!ended.ok()) return ended.error();
+      if (ended.value()) return *ended.value();
+      if (interrupt_signal() != 0) {
+        // The worker reports its running checks itself, with what they printed so far; one
+        // that does not answer soon is ended and its checks are reported without it.
+        if (!stop_asked_) {
+          stop_asked_ = worker->ask_to_stop(interrupt_signal());
+          stop_deadline = Clock::now() + kStopGrace;
+        }
+        if (!stop_asked_ || Clock::now() >= stop_deadline) {
+          return interrupted(*worker, batch, reader, expected, started, running, chunk);
+        }
+      }
+
+      int timeout = -1;
+      if (stop_asked_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stop_deadline -
+                                                                                Clock::now());
+        timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
+      } else if (kill_after_ && !running.empty()) {
+        const Clock::time_point deadline = oldest(running) + kill_time();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
+      }
+      // A process the worker forked may hold its pipe open after it died: its end is watched
+      // directly too.
+      pollfd watched[4] = {{worker->message_fd(), POLLIN, 0},
+                           {worker->report_open() ? worker->report_fd() : -1, POLLIN, 0},
+                           {worker->pid_fd(), POLLIN, 0},
+                           {stop_asked_ ? -1 : wake_pipe_[0], POLLIN, 0}};
+      int ready = poll(watched, 4, timeout);
+      if (ready > 0 && watched[3].revents != 0) continue;
+      if (ready < 0 && errno != EINTR) {
+        return worker_broken(*worker, batch, running, started);
+      }
+      if (ready > 0 && watched[1].revents != 0) {
+        worker->read_last_report();
+        continue;
+      }
+      if (ready > 0 && watched[0].revents != 0) {
+        ssize_t n = read(worker->message_fd(), chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          if (stop_asked_) {
+            return interrupted(*worker, batch, reader, expected, started, running, chunk);
+          }
+          std::optional<int> status = worker->reap_within(std::chrono::milliseconds(1000));
+          worker->drain_last_report();
+          return worker_lost(batch, running, started,
+                             status ? death_text(*status) : "process closed its pipe",
+                             worker->last_report(), status);
+        }
+        reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+        // Reading in batches: waking for every record would cost the worker a wake-up of this
+        // process per check. Nobody waits for a go meanwhile, and records are reported a fraction
+        // of a millisecond later.
+        if (!go_) std::this_thread::sleep_for(kBatchPause);
+        continue;
+      }
+      if (ready > 0 && watched[2].revents != 0) {
+        if (stop_asked_) {
+          return interrupted(*worker, batch, reader, expected, started, running, chunk);
+        }
+        // Everything it wrote is in the pipe already; what is whole still counts.
+        const int status = worker->kill_and_reap();
+        fcntl(worker->message_fd(), F_SETFL, O_NONBLOCK);
+        ssize_t n = 0;
+        while ((n = read(worker->message_fd(), chunk.data(), chunk.size())) > 0) {
+          reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+        }
+        IoValue<std::optional<bool>> ended =
+            take_messages(*worker, batch, reader, expected, started, running);
+        if (!ended.ok()) return ended.error();
+        if (ended.value()) return *ended.value();
+        worker->drain_last_report();
+        return worker_lost(batch, running, started, death_text(status), worker->last_report(),
+                           status);
+      }
+      if (kill_after_ && !stop_asked_ && !running.empty() &&
+          Clock::now() >= oldest(running) + kill_time()) {
+        worker->kill_and_reap();
+        return kill_hung(batch, running, started);
+      }
+    }
+  }
+
+  // The run was interrupted and the worker did not report its running checks itself: what it
+  // already sent is reported as it ended, the worker is ended, and the checks still running in it
+  // fail as interrupted, in the order they started, without their output.
+  IoValue<bool> interrupted(WorkerProcess& worker, const Batch& batch, MessageReader& reader,
+                            const std::vector<bool>& expected, std::vector<bool>& started,
+                            std::vector<Running>& running, std::vector<char>& chunk) {
+    worker.kill_and_reap();
+    fcntl(worker.message_fd(), F_SETFL, O_NONBLOCK);
+    ssize_t n = 0;
+    while ((n = read(worker.message_fd(), chunk.data(), chunk.size())) > 0) {
+      reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    }
+    IoValue<std::optional<bool>> ended =
+        take_messages(worker, batch, reader, expected, started, running);
+    if (!ended.ok()) return ended.error();
+    if (ended.value()) return *ended.value();
+    RUNNER_TRY(report_interrupted(running));
+    return false;
+  }
+
+  // The checks still running fail as interrupted, in the order they started.
+  IoResult report_interrupted(std::vector<Running>& running) {
+    std::stable_sort(running.begin(), running.end(),
+                     [](const Running& a, const Running& b) { return a.start < b.start; });
+    const Clock::time_point now = Clock::now();
+    std::vector<UnfinishedCheck> checks;
+    for (Running& r : running) {
+      std::optional<Duration> so_far;
+      if (options_.time_limits) so_far = Duration::from_chrono(now - r.start);
+      checks.push_back(UnfinishedCheck{r.id, std::move(r.descriptor), so_far, {}});
+    }
+    running.clear();
+    return report_unfinished_checks(std::move(checks), interrupted_message(interrupt_signal()),
+                                    handle_event_);
+  }
+
+  // Handles every whole message read so far. Absent while the worker goes on; otherwise what
+  // run_worker returns.
+  IoValue<std::optional<bool>> take_messages(WorkerProcess& worker, const Batch& batch,
+                                             MessageReader& reader,
+                                             const std::vector<bool>& expected,
+                                             std::vector<bool>& started,
+                                             std::vector<Running>& running) {
+    while (std::optional<WorkerMessage> message = reader.next()) {
+      if (auto* started_message = std::get_if<WorkerStarted>(&*message)) {
+        const std::size_t id = started_message->id;
+        if (id >= expected.size() || !expected[id] || started[id]) {
+          return settle(worker_broken(worker, batch, running, started));
+        }
+        started[id] = true;
+        running.push_back(Running{id, Clock::now(), descriptor(id)});
+        if (!announced_[id]) {
+          announced_[id] = true;
+          RUNNER_TRY(emit(StartedEvent{running.back().descriptor, id}));
+        }
+        worker.let_go();
+      } else if (auto* timed_out = std::get_if<WorkerTimedOut>(&*message)) {
+        const std::size_t id = timed_out->id;
+        if (id < timed_out_.size() && is_running(running, id) && !timed_out_[id]) {
+          timed_out_[id] = true;
+          RUNNER_TRY(emit(TimedOutEvent{descriptor(id), id}));
+        }
+      } else if (auto* finished = std::get_if<WorkerFinished>(&*message)) {
+        const std::size_t id = finished->id;
+        auto entry = std::find_if(running.begin(), running.end(),
+                                  [id](const Running& r) { return r.id == id; });
+        if (entry == running.end()) {
+          return settle(worker_broken(worker, batch, running, started));
+        }
+        CaseDescriptor finished_descriptor = std::move(entry->descriptor);
+        running.erase(entry);
+        fruitless_deaths_ = 0;
+        // The note counts as shown once a delivered report carries it (or it went straight to
+        // standard error): a record lost with its worker takes its note along.
+        if (finished->backtrace_note_shown &&
+            (options_.no_capture ||
+             finished->captured_output.find(kBacktraceNote) != std::string::npos)) {
+          note_shown_ = true;
+        }
+        // Asked to stop, the worker reports every running check, each a failure.
+        const bool stop = options_.fail_fast && !stop_asked_ && finished->outcome.is_failure();
+        RUNNER_TRY(emit(FinishedEvent{
+            FinishedTest{id, std::move(finished_descriptor), std::move(finished->outcome),
+                         finished->exec_time, std::move(finished->captured_output)}}));
+        if (stop) return settle(false);
+      } else {
+        // Done: every check of the batch has been reported, or the run was interrupted.
+        (void)worker.reap_within(std::chrono::milliseconds(5000));
+        if (interrupt_signal() != 0) {
+          RUNNER_TRY(report_interrupted(running));
+          return settle(false);
+        }
+        bool all_started = running.empty();
+        for (std::size_t id : batch.checks) all_started = all_started && started[id];
+        if (!all_started) return settle(worker_broken(worker, batch, running, started));
+        return settle(true);
+      }
+    }
+    if (reader.malformed()) return settle(worker_broken(worker, batch, running, started));
+    return std::optional<bool>();
+  }
+
+  // What run_worker returns, as the answer of take_messages.
+  static IoValue<std::optional<bool>> settle(IoValue<bool> answer) {
+    if (!answer.ok()) return answer.error();
+    return std::optional<bool>(answer.value());
+  }
+
+  static bool is_running(const std::vector<Running>& running, std::size_t id) {
+    return std::any_of(running.begin(), running.end(),
+                       [id](const Running& r) { return r.id == id; });
+  }
+
+  static Clock::time_point oldest(const std::vector<Running>& running) {
+    Clock::time_point first = running.front().start;
+    for (const Running& r : running) first = std::min(first, r.start);
+    return first;
+  }
+
+  std::chrono::seconds kill_time() const {
+    return std::chrono::seconds(
+        static_cast<std::int64_t>(std::min<std::uint64_t>(*kill_after_, std::uint64_t{1} << 40)));
+  }
+
+  // Checks running longer than the limit are failed; the others run again in the next worker.
+  IoValue<bool> kill_hung(const Batch& batch, const std::vector<Running>& running,
+                          const std::vector<bool>& started) {
+    const Clock::time_point now = Clock::now();
+    std::vector<std::size_t> again;
+    std::vector<const Running*> hung;
+    for (const Running& r : running) {
+      if (now - r.start >= kill_time()) {
+        hung.push_back(&r);
+      } else {
+        again.push_back(r.id);
+      }
+    }
+    requeue(batch, again, started);
+    for (const Running* r : hung) {
+      IoValue<bool> go_on =
+          fail(r->id, "killed after " + std::to_string(*kill_after_) + " s", r->start);
+      if (!go_on.ok() || !go_on.value()) return go_on;
+    }
+    return true;
+  }
+
+  // The worker sent something it should not have: it is ended and treated as lost.
+  IoValue<bool> worker_broken(WorkerProcess& worker, const Batch& batch,
+                              const std::vector<Running>& running,
+                              const std::vector<bool>& started) {
+    worker.kill_and_reap();
+    worker.drain_last_report();
+    return worker_lost(batch, running, started, "process sent an unreadable message",
+                       worker.last_report());
+  }
+
+  // The worker ended before its batch was done. One running check is the one that ended it;
+  // several are tried again one at a time; none at all means it died between checks, which is
+  // retried a few times before the remaining checks are failed with the cause.
+  IoValue<bool> worker_lost(const Batch& batch, const std::vector<Running>& running,
+                            const std::vector<bool>& started, const std::string& cause,
+                            const std::string& last_report,
+                            std::optional<int> status = std::nullopt) {
+    // A check that crashed or exited says so in the worker's last report, with its output.
+    std::vector<std::string_view> names;
+    for (const Running& r : running) names.push_back(r.descriptor.name);
+    std::optional<std::size_t> named = named_in_last_report(last_report, names);
+    // A check beside it may have ended the process first (its own _exit while the crash was
+    // being reported): then the report does not tell who ended it, and each goes through alone.
+    if (named && running.size() > 1 && status &&
+        !ended_as_reported(last_report, names[*named], *status)) {
+      named.reset();
+    }
+    if (named) {
+      std::vector<std::size_t> again;
+      for (const Running& r : running) {
+        if (r.id != running[*named].id) again.push_back(r.id);
+      }
+      requeue(batch, again, started);
+      return fail(running[*named].id, cause, running[*named].start,
+                  last_report_output(last_report, names[*named]));
+    }
+    if (running.size() == 1) {
+      requeue(batch, {}, started);
+      return fail(running.front().id, cause, running.front().start);
+    }
+    if (running.size() > 1) {
+      std::vector<std::size_t> suspects;
+      for (const Running& r : running) suspects.push_back(r.id);
+      requeue(batch, {}, started);
+      suspects_.insert(suspects_.begin(), suspects.begin(), suspects.end());
+      return true;
+    }
+    requeue(batch, {}, started);
+    if (++fruitless_deaths_ < kFruitlessDeathLimit) return true;
+    std::vector<std::size_t> rest(suspects_.begin(), suspects_.end());
+    rest.insert(rest.end(), pending_.begin(), pending_.end());
+    rest.insert(rest.end(), benchmarks_.begin(), benchmarks_.end());
+    suspects_.clear();
+    pending_.clear();
+    benchmarks_.clear();
+    for (std::size_t id : rest) {
+      IoValue<bool> go_on = fail(id, cause, std::nullopt);
+      if (!go_on.ok() || !go_on.value()) return go_on;
+    }
+    return true;
+  }
+
+  static constexpr int kFruitlessDeathLimit = 3;
+  static constexpr std::chrono::microseconds kBatchPause{500};
+  // How long an interrupted worker has to report its running checks.
+  static constexpr std::chrono::seconds kStopGrace{3};
+
+  const RunOptions& options_;
+  const std::vector<TestCase>& cases_;
+  const std::vector<std::string>& args_;
+  const std::optional<std::uint64_t> kill_after_;
+  const RunPlan& plan_;
+  const std::size_t threads_;
+  const EventHandler& handle_event_;
+  std::uint64_t fingerprint_ = 0;
+
+  std::deque<std::size_t> pending_;
+  std::deque<std::size_t> suspects_;
+  std::vector<std::size_t> benchmarks_;
+  std::vector<bool> announced_;
+  std::vector<bool> timed_out_;
+  bool note_shown_ = false;
+  int fruitless_deaths_ = 0;
+  bool go_ = false;  // the current worker waits for a go at each start
+  bool stop_asked_ = false;  // the current worker was asked to report its checks as interrupted
+  int wake_pipe_[2] = {-1, -1};
+};
+
+}  // namespace
+
+bool supervision_requested() {
+  std::optional<std::string> value = env_text("TEST_SUPERVISE");
+  return value && *value != "0";
+}
+
+std::optional<std::uint64_t> kill_after_setting() {
+  std::optional<std::string> value = env_text("TEST_KILL_AFTER");
+  if (!value) return std::nullopt;
+  auto parsed = parse_unsigned(*value);
+  const auto* seconds = std::get_if<std::uint64_t>(&parsed);
+  if (seconds == nullptr || *seconds == 0) {
+    panic("TEST_KILL_AFTER is `" + *value + "`, should be a positive integer.");
+  }
+  return *seconds;
+}
+
+IoValue<bool> run_supervised(const RunOptions& options, const std::vector<TestCase>& cases,
+                             const std::vector<std::string>& args,
+                             std::optional<OutputFile> xml_file) {
+  const std::optional<std::uint64_t> kill_after = kill_after_setting();
+  return run_console(
+      options, cases,
+      [&](const RunPlan& plan, std::size_t threads, const EventHandler& handler) {
+        Supervisor supervisor(options, cases, args, kill_after, plan, threads, handler);
+        return supervisor.run();
+      },
+      std::move(xml_file));
+}
+
+RUNNER_END_NAMESPACE

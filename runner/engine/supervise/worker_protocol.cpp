@@ -1,0 +1,269 @@
+#include "engine/supervise/worker_protocol.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "core/siphash.h"
+
+RUNNER_BEGIN_NAMESPACE
+namespace {
+
+// Both ends are the same executable on the same machine: numbers travel in native layout.
+class Encoder {
+ public:
+  template <typename T>
+  void put(T value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  void put_text(std::string_view text) {
+    put<std::uint64_t>(text.size());
+    bytes_.append(text);
+  }
+  void put_list(const std::vector<std::size_t>& values) {
+    put<std::uint64_t>(values.size());
+    for (std::size_t value : values) put<std::uint64_t>(value);
+  }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+class Decoder {
+ public:
+  explicit Decoder(std::string_view bytes) : bytes_(bytes) {}
+
+  template <typename T>
+  bool get(T& value) {
+    if (bytes_.size() < sizeof value) return false;
+    std::memcpy(&value, bytes_.data(), sizeof value);
+    bytes_.remove_prefix(sizeof value);
+    return true;
+  }
+  bool get_text(std::string& text) {
+    std::uint64_t size = 0;
+    if (!get(size) || size > bytes_.size()) return false;
+    text.assign(bytes_.substr(0, size));
+    bytes_.remove_prefix(size);
+    return true;
+  }
+  bool get_list(std::vector<std::size_t>& values) {
+    std::uint64_t size = 0;
+    if (!get(size) || size > bytes_.size() / sizeof(std::uint64_t)) return false;
+    values.resize(size);
+    for (std::size_t& value : values) {
+      std::uint64_t number = 0;
+      get(number);
+      value = number;
+    }
+    return true;
+  }
+  bool empty() const { return bytes_.empty(); }
+
+ private:
+  std::string_view bytes_;
+};
+
+constexpr std::uint64_t kPlanTag = 0x31'6e'61'6c'70'6b'72'77;  // "wrkplan1"
+constexpr std::size_t kHeaderSize = sizeof(std::uint32_t) + 1;
+
+enum Tag : char { kStarted = 'S', kTimedOut = 'T', kFinished = 'F', kDone = 'D' };
+
+std::optional<WorkerMessage> decode_body(char tag, std::string_view body) {
+  Decoder in(body);
+  std::uint64_t id = 0;
+  switch (tag) {
+    case kStarted:
+      if (!in.get(id) || !in.empty()) return std::nullopt;
+      return WorkerStarted{id};
+    case kTimedOut:
+      if (!in.get(id) || !in.empty()) return std::nullopt;
+      return WorkerTimedOut{id};
+    case kDone:
+      if (!in.empty()) return std::nullopt;
+      return WorkerDone{};
+    case kFinished: {
+      WorkerFinished finished;
+      std::uint8_t kind = 0, note = 0, timed = 0;
+      std::uint64_t seconds = 0, mib = 0;
+      std::uint32_t nanos = 0;
+      BenchSamples& bench = finished.outcome.bench;
+      if (!in.get(id) || !in.get(kind) || !in.get(note) || !in.get(timed) || !in.get(seconds) ||
+          !in.get(nanos) || !in.get(bench.median) || !in.get(bench.deviation) ||
+          !in.get(bench.total) || !in.get(mib) || !in.get_text(finished.outcome.message) ||
+          !in.get_text(finished.captured_output) || !in.empty()) {
+        return std::nullopt;
+      }
+      if (kind > static_cast<std::uint8_t>(TestOutcome::Kind::time_limit_exceeded) ||
+          nanos >= 1'000'000'000 || note > 1 || timed > 1) {
+        return std::nullopt;
+      }
+      finished.id = id;
+      finished.outcome.kind = static_cast<TestOutcome::Kind>(kind);
+      bench.mib_per_second = mib;
+      finished.backtrace_note_shown = note == 1;
+      if (timed == 1) finished.exec_time = Duration{seconds, nanos};
+      return finished;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string encode_plan(const WorkerPlan& plan) {
+  Encoder out;
+  out.put(kPlanTag);
+  out.put<std::uint64_t>(plan.fingerprint);
+  out.put<std::uint64_t>(plan.threads);
+  out.put<std::uint8_t>(plan.backtrace_note_shown ? 1 : 0);
+  out.put_list(plan.positions);
+  out.put_list(plan.check_ids);
+  out.put_list(plan.benchmark_ids);
+  return std::move(out.bytes());
+}
+
+std::optional<WorkerPlan> decode_plan(std::string_view bytes) {
+  Decoder in(bytes);
+  WorkerPlan plan;
+  std::uint64_t tag = 0, fingerprint = 0, threads = 0;
+  std::uint8_t note = 0;
+  if (!in.get(tag) || tag != kPlanTag || !in.get(fingerprint) || !in.get(threads) ||
+      !in.get(note) || !in.get_list(plan.positions) || !in.get_list(plan.check_ids) ||
+      !in.get_list(plan.benchmark_ids) || !in.empty() || threads == 0 || note > 1) {
+    return std::nullopt;
+  }
+  plan.fingerprint = fingerprint;
+  plan.threads = threads;
+  plan.backtrace_note_shown = note == 1;
+  for (const auto* ids : {&plan.check_ids, &plan.benchmark_ids}) {
+    for (std::size_t id : *ids) {
+      if (id >= plan.positions.size()) return std::nullopt;
+    }
+  }
+  return plan;
+}
+
+std::string encode_message(const WorkerMessage& message) {
+  Encoder out;
+  out.put<std::uint32_t>(0);  // length, filled in below
+  if (const auto* started = std::get_if<WorkerStarted>(&message)) {
+    out.put(kStarted);
+    out.put<std::uint64_t>(started->id);
+  } else if (const auto* timed_out = std::get_if<WorkerTimedOut>(&message)) {
+    out.put(kTimedOut);
+    out.put<std::uint64_t>(timed_out->id);
+  } else if (const auto* finished = std::get_if<WorkerFinished>(&message)) {
+    const BenchSamples& bench = finished->outcome.bench;
+    out.put(kFinished);
+    out.put<std::uint64_t>(finished->id);
+    out.put(static_cast<std::uint8_t>(finished->outcome.kind));
+    out.put<std::uint8_t>(finished->backtrace_note_shown ? 1 : 0);
+    out.put<std::uint8_t>(finished->exec_time ? 1 : 0);
+    out.put<std::uint64_t>(finished->exec_time ? finished->exec_time->secs : 0);
+    out.put<std::uint32_t>(finished->exec_time ? finished->exec_time->nanos : 0);
+    out.put(bench.median);
+    out.put(bench.deviation);
+    out.put(bench.total);
+    out.put<std::uint64_t>(bench.mib_per_second);
+    out.put_text(finished->outcome.message);
+    out.put_text(finished->captured_output);
+  } else {
+    out.put(kDone);
+  }
+  std::string& bytes = out.bytes();
+  // Output beyond 4 GiB is cut rather than breaking the frame.
+  if (bytes.size() - kHeaderSize > std::numeric_limits<std::uint32_t>::max()) {
+    auto* finished = std::get_if<WorkerFinished>(&message);
+    WorkerFinished shorter = *finished;
+    shorter.captured_output.resize(std::numeric_limits<std::uint32_t>::max() / 2);
+    return encode_message(shorter);
+  }
+  const auto length = static_cast<std::uint32_t>(bytes.size() - kHeaderSize);
+  std::memcpy(bytes.data(), &length, sizeof length);
+  return std::move(bytes);
+}
+
+std::optional<WorkerMessage> MessageReader::next() {
+  if (malformed_) return std::nullopt;
+  const std::size_t available = buffer_.size() - consumed_;
+  if (available < kHeaderSize) return std::nullopt;
+  std::uint32_t length = 0;
+  std::memcpy(&length, buffer_.data() + consumed_, sizeof length);
+  if (available - kHeaderSize < length) return std::nullopt;
+  const char tag = buffer_[consumed_ + sizeof length];
+  std::string_view body(buffer_.data() + consumed_ + kHeaderSize, length);
+  std::optional<WorkerMessage> message = decode_body(tag, body);
+  if (!message) {
+    malformed_ = true;
+    return std::nullopt;
+  }
+  consumed_ += kHeaderSize + length;
+  // Drop what has been read once it outweighs what is left.
+  if (consumed_ == buffer_.size()) {
+    buffer_.clear();
+    consumed_ = 0;
+  } else if (consumed_ > 65536 && consumed_ * 2 > buffer_.size()) {
+    buffer_.erase(0, consumed_);
+    consumed_ = 0;
+  }
+  return message;
+}
+
+std::optional<std::size_t> named_in_last_report(std::string_view report,
+                                                const std::vector<std::string_view>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string line = "fatal error: test '" + std::string(names[i]) + "' ";
+    for (std::size_t at = report.find(line); at != std::string_view::npos;
+         at = report.find(line, at + 1)) {
+      if (at == 0 || report[at - 1] == '\n') return i;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string last_report_output(std::string_view report, std::string_view name) {
+  const std::string header = "---- " + std::string(name) + " stdout ----\n";
+  std::string output(report);
+  while (!output.empty() && output.front() == '\n') output.erase(0, 1);
+  if (output.compare(0, header.size(), header) == 0) output.erase(0, header.size());
+  return output;
+}
+
+bool ended_as_reported(std::string_view report, std::string_view name, int status) {
+  // The stack-overflow handler aborts once its report is out.
+  const std::string overflowed = "fatal error: test '" + std::string(name) + "' ran out of stack";
+  if (report.find(overflowed) != std::string_view::npos) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+  }
+  const std::string crashed = "fatal error: test '" + std::string(name) + "' crashed";
+  const std::size_t at = report.find(crashed);
+  if (at == std::string_view::npos) return true;
+  if (!WIFSIGNALED(status)) return false;
+  const char* abbreviation = sigabbrev_np(WTERMSIG(status));
+  if (abbreviation == nullptr) return true;
+  const std::size_t line_end = report.find('\n', at);
+  const std::string_view line = report.substr(at, line_end == std::string_view::npos
+                                                      ? std::string_view::npos
+                                                      : line_end - at);
+  return line.find(": SIG" + std::string(abbreviation) + " ") != std::string_view::npos ||
+         line.find(": fatal signal") != std::string_view::npos;
+}
+
+std::uint64_t registry_fingerprint(const std::vector<std::string_view>& names) {
+  std::string joined;
+  for (std::string_view name : names) {
+    joined.append(std::to_string(name.size()));
+    joined.push_back(':');
+    joined.append(name);
+  }
+  return siphash13(joined);
+}
+
+RUNNER_END_NAMESPACE
