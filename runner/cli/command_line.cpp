@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "cli/option_interpretation.h"
+#include "cli/settings.h"
 #include "core/fd_output.h"
 #include "core/text.h"
 #include "core/time_limits.h"
@@ -11,6 +12,8 @@
 RUNNER_BEGIN_NAMESPACE
 
 ParseOutcome parse_command_line(const std::vector<std::string>& args) {
+  // Before anything else, so that a panic while reading the rest is reported as asked.
+  set_process_settings(read_process_settings(env_text));
   Environment environment{env_text, read_time_limits};
   Interpretation result = interpret_command_line(args, environment);
 
@@ -23,6 +26,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& args) {
   if (auto* error = std::get_if<OptionError>(&result)) return *error;
 
   RunOptions& options = std::get<RunOptions>(result);
+  read_run_settings(options, environment.setting);
   if (options.logfile) {
     // The option still works; a failure to warn about it is not worth stopping for.
     (void)write_all(STDERR_FILENO, "warning: `--logfile` is deprecated");

@@ -6,14 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "cli/settings.h"
 #include "core/io_error.h"
 #include "core/run_options.h"
 #include "runner/test_case.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
-
-using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 
 // Reads TEST_TOTAL_SHARDS, TEST_SHARD_INDEX, TEST_SHARD_STATUS_FILE and XML_OUTPUT_FILE into the
 // options. Returns an error message for invalid shard values; with none set nothing changes.

@@ -15,6 +15,14 @@ enum class ReportFormat { pretty, terse, json, junit };
 enum class ColorMode { automatic, always, never };
 enum class IgnoredMode { include, skip, only };
 
+// A setting read with the options but judged where it is used, so that a listing never stops
+// for a setting that only a run needs: its value, or the message a run stops with.
+template <typename T>
+struct JudgedSetting {
+  std::optional<T> value;
+  std::optional<std::string> stop;
+};
+
 // This process's part of a suite split across several processes or machines.
 struct Shard {
   std::size_t index = 0;
@@ -47,6 +55,11 @@ struct RunOptions {
   std::optional<Shard> shard;
   std::optional<std::string> shard_status_file;
   std::optional<std::string> xml_output_file;
+  // Supervised runs (TEST_SUPERVISE) and their time limit in seconds (TEST_KILL_AFTER).
+  bool supervise = false;
+  JudgedSetting<std::uint64_t> kill_after;
+  // TEST_THREADS, used when --test-threads is not given.
+  JudgedSetting<std::size_t> threads_setting;
 };
 
 RUNNER_END_NAMESPACE

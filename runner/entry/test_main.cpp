@@ -6,6 +6,7 @@
 #include "cli/duplicate_names.h"
 #include "cli/listing.h"
 #include "cli/option_interpretation.h"
+#include "cli/settings.h"
 #include "cli/sharding.h"
 #include "core/fd_output.h"
 #include "core/output_file.h"
@@ -28,9 +29,11 @@ namespace {
 [[noreturn]] void run_as_worker(const std::vector<std::string>& args,
                                 const std::vector<TestCase>& cases,
                                 const std::optional<PresetOptions>& preset) {
+  set_process_settings(read_process_settings(env_text));
   Interpretation interpreted = interpret_command_line(args, {env_text, read_time_limits});
   auto* options = std::get_if<RunOptions>(&interpreted);
   if (options == nullptr) end_process(101);
+  read_run_settings(*options, env_text);
   if (preset) options->show_output = preset->show_output;
   if (!options->no_capture) install_capture_guards();
   run_supervised_worker(*options, cases);
@@ -95,7 +98,7 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   IoValue<bool> result = true;
   int interrupted_by = 0;
   install_interrupt_handler();
-  if (supervision_requested()) {
+  if (options.supervise) {
     result = run_supervised(options, cases, args, std::move(xml_file));
   } else {
     result = run_console(options, cases, std::move(xml_file));

@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "core/io_error.h"
+#include "core/process_settings.h"
 #include "engine/capture/capture.h"
 #include "engine/context/check_context.h"
 #include "engine/check/check_entry.h"
-#include "engine/check/check_stack_size.h"
 #include "engine/context/check_stacks.h"
 #include "engine/check/classify_outcome.h"
 #include "engine/check/thread_start_guard.h"
@@ -261,7 +261,8 @@ std::unique_ptr<CheckThread> launch_check(LaunchRequest request) {
 
   pthread_t thread;
   CheckStack* stack = nullptr;
-  int error = start_check_thread(thread, check_stack_size(), check_thread_main, job.get(), stack);
+  int error = start_check_thread(thread, process_settings().check_stack_size,
+                                 check_thread_main, job.get(), stack);
   if (error == 0) return std::make_unique<PosixCheckThread>(thread, stack, job.release());
   if (error == EAGAIN) {
     // No thread to spare: run it here, without parallelism.

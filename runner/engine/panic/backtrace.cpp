@@ -129,20 +129,8 @@ void append_omitted(std::string& out, std::size_t count) {
 
 }  // namespace
 
-BacktraceStyle backtrace_style_from_setting(std::optional<std::string_view> setting) {
-  if (!setting) return BacktraceStyle::off;
-  if (*setting == "0") return BacktraceStyle::off;
-  if (*setting == "full") return BacktraceStyle::full;
-  return BacktraceStyle::brief;
-}
-
 BacktraceStyle configured_backtrace_style() {
-  static const BacktraceStyle style = [] {
-    std::optional<std::string> setting = env_text("TEST_BACKTRACE");
-    return backtrace_style_from_setting(setting ? std::optional<std::string_view>(*setting)
-                                                : std::nullopt);
-  }();
-  return style;
+  return process_settings().backtrace;
 }
 
 std::vector<StackFrame> capture_stack(std::size_t limit) {

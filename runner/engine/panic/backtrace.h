@@ -7,18 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/process_settings.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
 
-// How much of the stack a panic report shows. `none`: nothing at all; `off`: only the one-time
-// hint how to get a backtrace; `brief`: the frames of the check itself; `full`: every frame.
-enum class BacktraceStyle { none, off, brief, full };
-
-// TEST_BACKTRACE: absent or "0" -> off (the one-time hint only); "full" -> full; anything else
-// (even "") -> brief. `none` is for panics that forbid a backtrace.
-BacktraceStyle backtrace_style_from_setting(std::optional<std::string_view> setting);
-// The style of TEST_BACKTRACE, read on first use and kept for the life of the process.
+// The style TEST_BACKTRACE asked for (see core/process_settings.h).
 BacktraceStyle configured_backtrace_style();
 
 // One function at a frame's address; a frame holds several when calls were inlined into it,

@@ -696,26 +696,11 @@ class Supervisor {
 
 }  // namespace
 
-bool supervision_requested() {
-  std::optional<std::string> value = env_text("TEST_SUPERVISE");
-  return value && *value != "0";
-}
-
-std::optional<std::uint64_t> kill_after_setting() {
-  std::optional<std::string> value = env_text("TEST_KILL_AFTER");
-  if (!value) return std::nullopt;
-  auto parsed = parse_unsigned(*value);
-  const auto* seconds = std::get_if<std::uint64_t>(&parsed);
-  if (seconds == nullptr || *seconds == 0) {
-    panic("TEST_KILL_AFTER is `" + *value + "`, should be a positive integer.");
-  }
-  return *seconds;
-}
-
 IoValue<bool> run_supervised(const RunOptions& options, const std::vector<TestCase>& cases,
                              const std::vector<std::string>& args,
                              std::optional<OutputFile> xml_file) {
-  const std::optional<std::uint64_t> kill_after = kill_after_setting();
+  if (options.kill_after.stop) panic(*options.kill_after.stop);
+  const std::optional<std::uint64_t> kill_after = options.kill_after.value;
   return run_console(
       options, cases,
       [&](const RunPlan& plan, std::size_t threads, const EventHandler& handler) {

@@ -14,14 +14,9 @@
 
 RUNNER_BEGIN_NAMESPACE
 
-// TEST_SUPERVISE is present and not "0".
-bool supervision_requested();
-
-// TEST_KILL_AFTER in whole seconds; absent when not set. Panics when it is not a positive integer.
-std::optional<std::uint64_t> kill_after_setting();
-
 // Runs the selected checks in a worker process (this executable started again with `args`)
-// while this process selects, orders and reports. A worker that dies or hangs fails the checks
+// while this process selects, orders and reports (TEST_SUPERVISE). A bad TEST_KILL_AFTER
+// stops the process with a panic. A worker that dies or hangs fails the checks
 // it was running and a new one takes over the rest. The flag is true when no check failed.
 IoValue<bool> run_supervised(const RunOptions& options, const std::vector<TestCase>& cases,
                              const std::vector<std::string>& args,

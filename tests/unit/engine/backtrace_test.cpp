@@ -6,24 +6,14 @@
 #include <iostream>
 #include <regex>
 
+#include "cli/settings.h"
+#include "core/text.h"
 #include "engine/capture/capture.h"
 #include "runner/panic.h"
 #include "unit/engine/check_runs.h"
 
 namespace runner {
 namespace {
-
-TEST(BacktraceStyle, FollowsTheSetting) {
-  const std::pair<std::optional<std::string_view>, BacktraceStyle> cases[] = {
-      {std::nullopt, BacktraceStyle::off}, {"0", BacktraceStyle::off},
-      {"full", BacktraceStyle::full},      {"1", BacktraceStyle::brief},
-      {"", BacktraceStyle::brief},         {"FULL", BacktraceStyle::brief},
-      {"00", BacktraceStyle::brief},
-  };
-  for (const auto& [setting, style] : cases) {
-    EXPECT_EQ(backtrace_style_from_setting(setting), style) << setting.value_or("<absent>");
-  }
-}
 
 StackFrame frame(std::string function, FrameRole role = FrameRole::ordinary) {
   return StackFrame{role, {FrameSymbol{std::move(function), "", 0, 0}}};
@@ -114,6 +104,7 @@ using backtrace_probe::panics_for_backtrace;
 // Runs in a child process so that TEST_BACKTRACE is read fresh: prints the captured report.
 [[noreturn]] void report_with_backtrace(const char* setting) {
   setenv("TEST_BACKTRACE", setting, 1);
+  set_process_settings(read_process_settings(env_text));
   TestCase test_case{CaseDescriptor{.name = "traced_check"}, TestBody::check(panics_for_backtrace),
                      nullptr};
   auto run = testing_support::run_check(test_case);

@@ -7,8 +7,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cli/settings.h"
+#include "core/text.h"
 #include "engine/capture/capture_guards.h"
-#include "engine/check/check_stack_size.h"
 #include "engine/context/thread_identity.h"
 #include "runner/panic.h"
 #include "runner/print.h"
@@ -84,22 +85,10 @@ TEST_F(FatalPath, StackOverflowNamesTheCheckThread) {
                "fatal error: stack overflow, aborting\n");
 }
 
-TEST(CheckStackSize, FollowsTheNumberRule) {
-  const std::pair<std::optional<std::string_view>, std::size_t> cases[] = {
-      {std::nullopt, 2u << 20}, {"65536", 65536},
-      {"+65536", 65536},        {"0", 0},
-      {"abc", 2u << 20},        {"+", 2u << 20},
-      {"", 2u << 20},           {"-1", 2u << 20},
-      {" 1", 2u << 20},         {"99999999999999999999", 2u << 20},
-  };
-  for (const auto& [setting, size] : cases) {
-    EXPECT_EQ(check_stack_size_from_setting(setting), size) << setting.value_or("<absent>");
-  }
-}
-
 // Prints the stack size the check's thread got.
 [[noreturn]] void report_stack_size(const char* setting) {
   setenv("TEST_MIN_STACK", setting, 1);
+  set_process_settings(read_process_settings(env_text));
   std::size_t size = 0;
   TestCase test_case = dynamic_case("measures_stack", [&] {
     pthread_attr_t attributes;
@@ -127,6 +116,7 @@ TEST_F(FatalPath, CheckThreadsGetTheConfiguredStack) {
 // runs on the calling thread.
 [[noreturn]] void run_without_a_thread() {
   setenv("TEST_MIN_STACK", "70368744177664", 1);  // 64 TiB
+  set_process_settings(read_process_settings(env_text));
   long body_thread = 0;
   TestCase test_case = dynamic_case("runs_here", [&] {
     body_thread = current_thread_id();

@@ -1,0 +1,69 @@
+#include "cli/settings.h"
+
+#include <limits.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <variant>
+
+#include "core/number.h"
+
+RUNNER_BEGIN_NAMESPACE
+namespace {
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& value) {
+  return value ? std::optional<std::string_view>(*value) : std::nullopt;
+}
+
+// A positive number by the unsigned number rule, or the message "NAME is `VALUE`, should be a
+// positive integer."
+template <typename T>
+JudgedSetting<T> positive_setting(const char* name, const std::optional<std::string>& value) {
+  JudgedSetting<T> judged;
+  if (!value) return judged;
+  auto parsed = parse_unsigned(*value);
+  const auto* number = std::get_if<std::uint64_t>(&parsed);
+  if (number == nullptr || *number == 0 || *number > std::numeric_limits<T>::max()) {
+    judged.stop = std::string(name) + " is `" + *value + "`, should be a positive integer.";
+  } else {
+    judged.value = static_cast<T>(*number);
+  }
+  return judged;
+}
+
+}  // namespace
+
+BacktraceStyle backtrace_style_from_setting(std::optional<std::string_view> setting) {
+  if (!setting) return BacktraceStyle::off;
+  if (*setting == "0") return BacktraceStyle::off;
+  if (*setting == "full") return BacktraceStyle::full;
+  return BacktraceStyle::brief;
+}
+
+std::size_t check_stack_size_from_setting(std::optional<std::string_view> setting) {
+  if (!setting) return kDefaultCheckStackSize;
+  auto parsed = parse_unsigned(*setting);
+  const auto* bytes = std::get_if<std::uint64_t>(&parsed);
+  if (bytes == nullptr) return kDefaultCheckStackSize;
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(*bytes, std::numeric_limits<std::size_t>::max()));
+}
+
+ProcessSettings read_process_settings(const EnvLookup& env) {
+  ProcessSettings settings;
+  settings.backtrace = backtrace_style_from_setting(view_of(env("TEST_BACKTRACE")));
+  // The system refuses threads with less.
+  settings.check_stack_size = std::max<std::size_t>(
+      check_stack_size_from_setting(view_of(env("TEST_MIN_STACK"))), PTHREAD_STACK_MIN);
+  return settings;
+}
+
+void read_run_settings(RunOptions& options, const EnvLookup& env) {
+  std::optional<std::string> supervise = env("TEST_SUPERVISE");
+  options.supervise = supervise && *supervise != "0";
+  options.kill_after = positive_setting<std::uint64_t>("TEST_KILL_AFTER", env("TEST_KILL_AFTER"));
+  options.threads_setting = positive_setting<std::size_t>("TEST_THREADS", env("TEST_THREADS"));
+}
+
+RUNNER_END_NAMESPACE

@@ -1,0 +1,105 @@
+#include "cli/settings.h"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+
+#include <map>
+
+namespace runner {
+namespace {
+
+EnvLookup env_of(std::map<std::string, std::string> values) {
+  return [values](const char* name) -> std::optional<std::string> {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(ProcessSettings, BacktraceStyleFollowsTheSetting) {
+  const std::pair<std::optional<std::string>, BacktraceStyle> cases[] = {
+      {std::nullopt, BacktraceStyle::off}, {"0", BacktraceStyle::off},
+      {"full", BacktraceStyle::full},      {"1", BacktraceStyle::brief},
+      {"", BacktraceStyle::brief},         {"FULL", BacktraceStyle::brief},
+      {"00", BacktraceStyle::brief},
+  };
+  for (const auto& [setting, style] : cases) {
+    std::map<std::string, std::string> env;
+    if (setting) env["TEST_BACKTRACE"] = *setting;
+    EXPECT_EQ(read_process_settings(env_of(env)).backtrace, style) << setting.value_or("<absent>");
+  }
+}
+
+TEST(ProcessSettings, StackSizeFollowsTheNumberRule) {
+  const std::pair<std::optional<std::string_view>, std::size_t> cases[] = {
+      {std::nullopt, 2u << 20}, {"65536", 65536},
+      {"+65536", 65536},        {"0", 0},
+      {"abc", 2u << 20},        {"+", 2u << 20},
+      {"", 2u << 20},           {"-1", 2u << 20},
+      {" 1", 2u << 20},         {"99999999999999999999", 2u << 20},
+  };
+  for (const auto& [setting, size] : cases) {
+    EXPECT_EQ(check_stack_size_from_setting(setting), size) << setting.value_or("<absent>");
+  }
+  // What threads get is never below what the system accepts.
+  EXPECT_EQ(read_process_settings(env_of({{"TEST_MIN_STACK", "0"}})).check_stack_size,
+            static_cast<std::size_t>(PTHREAD_STACK_MIN));
+}
+
+// The settings a run needs: a bad value is kept as the run's stop message, never raised while
+// the options are read (a listing does not stop for it).
+TEST(RunSettings, ValuesAndStopMessages) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::optional<std::uint64_t> expected;  // absent: the stop message is expected
+  };
+  const Case cases[] = {
+      {"TEST_THREADS", "4", 4},
+      {"TEST_THREADS", "+2", 2},
+      {"TEST_THREADS", "007", 7},
+      {"TEST_THREADS", "0", std::nullopt},
+      {"TEST_THREADS", "+0", std::nullopt},
+      {"TEST_THREADS", "", std::nullopt},
+      {"TEST_THREADS", "+", std::nullopt},
+      {"TEST_THREADS", "-1", std::nullopt},
+      {"TEST_THREADS", " 2", std::nullopt},
+      {"TEST_THREADS", "two", std::nullopt},
+      {"TEST_THREADS", "18446744073709551616", std::nullopt},
+      {"TEST_KILL_AFTER", "30", 30},
+      {"TEST_KILL_AFTER", "0", std::nullopt},
+      {"TEST_KILL_AFTER", "soon", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    read_run_settings(options, env_of({{c.name, c.value}}));
+    const bool threads = std::string_view(c.name) == "TEST_THREADS";
+    std::optional<std::uint64_t> value =
+        threads ? std::optional<std::uint64_t>(options.threads_setting.value)
+                : options.kill_after.value;
+    std::optional<std::string> stop = threads ? options.threads_setting.stop
+                                              : options.kill_after.stop;
+    EXPECT_EQ(value, c.expected) << c.name << "=" << c.value;
+    if (c.expected) {
+      EXPECT_EQ(stop, std::nullopt) << c.name << "=" << c.value;
+    } else {
+      EXPECT_EQ(stop, std::string(c.name) + " is `" + c.value + "`, should be a positive integer.")
+          << c.name << "=" << c.value;
+    }
+  }
+}
+
+TEST(RunSettings, SupervisionIsOnUnlessZeroOrAbsent) {
+  const std::pair<std::optional<std::string>, bool> cases[] = {
+      {std::nullopt, false}, {"0", false}, {"1", true}, {"", true}, {"yes", true}};
+  for (const auto& [setting, on] : cases) {
+    std::map<std::string, std::string> env;
+    if (setting) env["TEST_SUPERVISE"] = *setting;
+    RunOptions options;
+    read_run_settings(options, env_of(env));
+    EXPECT_EQ(options.supervise, on) << setting.value_or("<absent>");
+  }
+}
+
+}  // namespace
+}  // namespace runner
