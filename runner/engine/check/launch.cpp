@@ -41,7 +41,8 @@ struct CheckJob {
   std::atomic<int> holders{2};
 };
 
-void let_go(CheckJob* job) {
+// The job is held by the check's thread and by whoever joins it; the last one frees it.
+void release_hold(CheckJob* job) {
   if (job->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete job;
 }
 
@@ -49,7 +50,8 @@ void let_go(CheckJob* job) {
 constexpr const char* kEndedWithoutReturning =
     "the test's thread ended without returning (pthread_exit or cancellation)";
 
-// The ten steps on the check's thread; the record is sent last. Like call_check_body, it
+// What the check's thread does: capture on, the body called, its outcome classified and the
+// record sent last. Like call_check_body, it
 // catches the forced unwind, whose catch clause has no object behind the reference.
 __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   CaptureHandle buffer = job.buffer;
@@ -130,7 +132,7 @@ void* check_thread_main(void* raw) {
   release_check_context_slot();
   release_capture_slot();
   set_check_thread_name({});
-  let_go(job);
+  release_hold(job);
   return panicked ? reinterpret_cast<void*>(1) : nullptr;
 }
 
@@ -147,7 +149,7 @@ class PosixCheckThread final : public CheckThread {
     pthread_join(thread_, &result);
     // The thread is gone, and with it every use of its stack.
     give_back_check_stack(stack_);
-    let_go(std::exchange(job_, nullptr));
+    release_hold(std::exchange(job_, nullptr));
     return result != nullptr;
   }
 
@@ -156,7 +158,7 @@ class PosixCheckThread final : public CheckThread {
     joinable_ = false;
     pthread_detach(thread_);
     abandon_check_stack(stack_);
-    let_go(std::exchange(job_, nullptr));
+    release_hold(std::exchange(job_, nullptr));
   }
 
   // Whatever the check printed, up to its record; empty after a join or detach.

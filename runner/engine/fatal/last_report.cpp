@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "core/fd_output.h"
 #include "engine/context/thread_identity.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -14,15 +15,6 @@ namespace {
 
 std::atomic<int> report_fd{STDERR_FILENO};
 std::atomic<long> report_owner{0};
-
-void write_raw(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/fd_output.h"
 #include "core/process_exit.h"
 #include "engine/context/check_context.h"
 #include "engine/fatal/fatal_signals.h"
@@ -90,14 +91,6 @@ GuardArea find_guard_area() {
   return area;
 }
 
-void write_raw(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(STDERR_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 void handle_fault(int signal, siginfo_t* info, void* /*context*/) {
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (guard_area.high != 0 && address >= guard_area.low && address < guard_area.high) {
@@ -108,9 +101,9 @@ void handle_fault(int signal, siginfo_t* info, void* /*context*/) {
       if (claim_last_report()) write_last_report(*check, "ran out of stack space");
       abort_after_report();
     }
-    write_raw("\nthread '");
-    write_raw(current_thread_name());
-    write_raw("' ran out of stack space\nfatal error: stack overflow, aborting\n");
+    write_raw(STDERR_FILENO, "\nthread '");
+    write_raw(STDERR_FILENO, current_thread_name());
+    write_raw(STDERR_FILENO, "' ran out of stack space\nfatal error: stack overflow, aborting\n");
     abort_after_report();
   }
   // Any other fault: named when a check caused it, then the default action.

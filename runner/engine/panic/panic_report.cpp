@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/fd_output.h"
 #include "engine/panic/backtrace.h"
@@ -34,7 +35,7 @@ std::atomic<bool> backtrace_note_written{false};
 class ReportHeader {
  public:
   void add(std::string_view piece) {
-    pieces_[count_++] = piece;
+    pieces_.push_back(piece);
     if (used_ + piece.size() <= sizeof(bytes_)) {
       std::memcpy(bytes_ + used_, piece.data(), piece.size());
       used_ += piece.size();
@@ -48,15 +49,14 @@ class ReportHeader {
       write(std::string_view(bytes_, used_));
       return;
     }
-    for (std::size_t i = 0; i < count_; ++i) write(pieces_[i]);
+    for (std::string_view piece : pieces_) write(piece);
   }
 
  private:
   char bytes_[512];
   std::size_t used_ = 0;
   bool fits_ = true;
-  std::string_view pieces_[16];
-  std::size_t count_ = 0;
+  std::vector<std::string_view> pieces_;
 };
 
 template <class Number>
