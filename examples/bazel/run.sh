@@ -24,8 +24,10 @@ flags=(
   --override_repository=platforms="$platforms"
   # No bazel-* links in the checkout; the paths below come from `bazel info`.
   --symlink_prefix=/
-  # The machine is shared; the sandbox needs namespaces that containers often lack.
-  --jobs=2 --local_cpu_resources=2 --spawn_strategy=local
+  # The machine is shared. The process-wrapper sandbox needs no namespaces (containers often
+  # lack them) and still shows each compile only the headers its target may use, so the
+  # runner's layers are enforced here as in CMake.
+  --jobs=2 --local_cpu_resources=2 --spawn_strategy=processwrapper-sandbox
 )
 # The server stops after the script, or by itself if the script is killed.
 bazel_cmd=(bazel --max_idle_secs=60)

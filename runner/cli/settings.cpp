@@ -56,6 +56,8 @@ ProcessSettings read_process_settings(const EnvLookup& env) {
   // The system refuses threads with less.
   settings.check_stack_size = std::max<std::size_t>(
       check_stack_size_from_setting(view_of(env("TEST_MIN_STACK"))), PTHREAD_STACK_MIN);
+  std::optional<std::string> breaks = env("TEST_BREAK_ON_FAILURE");
+  settings.break_on_failure = breaks && *breaks != "0";
   return settings;
 }
 

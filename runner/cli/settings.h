@@ -19,7 +19,8 @@ using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 // The environment settings besides those of the command line's own groups, each read here and
 // nowhere else.
 
-// TEST_BACKTRACE and TEST_MIN_STACK: for the whole process (see process_settings.h).
+// TEST_BACKTRACE, TEST_MIN_STACK and TEST_BREAK_ON_FAILURE: for the whole process (see
+// process_settings.h).
 ProcessSettings read_process_settings(const EnvLookup& env);
 
 // TEST_SUPERVISE, TEST_KILL_AFTER and TEST_THREADS, into the options. A bad value is kept as

@@ -18,6 +18,8 @@ inline constexpr std::size_t kDefaultCheckStackSize = 2u << 20;
 struct ProcessSettings {
   BacktraceStyle backtrace = BacktraceStyle::off;
   std::size_t check_stack_size = kDefaultCheckStackSize;
+  // TEST_BREAK_ON_FAILURE: the first failure stops in an attached debugger.
+  bool break_on_failure = false;
 };
 
 // Installs the settings read from the environment when the command line is read. The first

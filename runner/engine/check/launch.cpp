@@ -257,6 +257,9 @@ std::unique_ptr<CheckThread> launch_check(LaunchRequest request) {
       std::string(descriptor.name), options.no_capture ? nullptr : buffer,
       std::string(descriptor.source_file), static_cast<std::uint32_t>(descriptor.start_line),
       static_cast<std::uint32_t>(descriptor.start_column));
+  if (descriptor.panic_expectation.kind != PanicExpectation::Kind::none) {
+    context->set_expects_panic();
+  }
   std::unique_ptr<CheckJob> job(new CheckJob{test_case, options.no_capture, options.time_limits,
                                              id, std::move(channel), std::move(buffer),
                                              std::move(context)});

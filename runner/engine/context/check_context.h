@@ -29,6 +29,9 @@ class CheckContext {
   SourceLocation declared_at() const;
   // Whether the calling thread runs the check's body (see BodyThreadMark).
   bool on_body_thread() const;
+  // Whether a panic of the body is what the check expects (should_panic); set before it starts.
+  bool expects_panic() const { return expects_panic_; }
+  void set_expects_panic() { expects_panic_ = true; }
 
   // Held while a failure report is written, so that the body cannot end half-way through one:
   // a report that began before the end is complete in the output and counted.
@@ -51,6 +54,7 @@ class CheckContext {
   std::mutex lock_;
   bool over_ = false;
   int failures_ = 0;
+  bool expects_panic_ = false;
 };
 
 using CheckContextHandle = std::shared_ptr<CheckContext>;

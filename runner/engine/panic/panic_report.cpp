@@ -12,6 +12,7 @@
 
 #include "core/fd_output.h"
 #include "engine/panic/backtrace.h"
+#include "engine/panic/debugger_break.h"
 #include "engine/capture/capture.h"
 #include "engine/context/check_context.h"
 #include "engine/context/thread_identity.h"
@@ -156,6 +157,10 @@ void default_panic_hook(const PanicInfo& info) {
   } else if (!context && !info.fatal) {
     note_failure_outside_checks();
   }
+  const bool expected = context && info.fatal && context->expects_panic() &&
+                        context->on_body_thread() && !check_over;
+  if (check_held.owns_lock()) check_held.unlock();
+  if (!expected) break_into_debugger_on_failure();
 }
 
 void install_panic_report() {
