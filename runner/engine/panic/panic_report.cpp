@@ -14,6 +14,7 @@
 #include "engine/capture/capture.h"
 #include "engine/context/check_context.h"
 #include "engine/context/thread_identity.h"
+#include "engine/fatal/check_end_record.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
@@ -148,13 +149,16 @@ void default_panic_hook(const PanicInfo& info) {
 
   // A panic of the body's own thread is judged by how the body ended; every other report
   // fails the check when its body ends, or the run when the check is already over.
+  // A supervisor learns of a failure outside checks from a record naming the check, if any.
   if (context && check_over) {
     check_held.unlock();
     note_failure_outside_checks();
+    write_check_end_record(context.get(), CheckEnd{CheckEndKind::late_failure, 0}, false);
   } else if (context && (!info.fatal || !context->on_body_thread())) {
     context->count_failure(check_held);
   } else if (!context && !info.fatal) {
     note_failure_outside_checks();
+    write_check_end_record(nullptr, CheckEnd{CheckEndKind::late_failure, 0}, false);
   }
 }
 

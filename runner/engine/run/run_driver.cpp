@@ -46,6 +46,10 @@ class EventSink {
     tally_.filtered_out = event.count;
     return {};
   }
+  IoResult operator()(RunFaultEvent& /*event*/) {
+    ++tally_.faults;
+    return {};
+  }
   IoResult operator()(StartedEvent& event) { return writer_.on_test_start(event.descriptor); }
   IoResult operator()(TimedOutEvent& event) { return writer_.on_timeout(event.descriptor); }
   IoResult operator()(FinishedEvent& event) {
