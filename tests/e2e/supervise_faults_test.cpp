@@ -148,8 +148,8 @@ TEST(SuperviseFaults, EveryFaultFailsTheRunAndNamesTheCheckBehindIt) {
   }
 }
 
-// A passing check's large output stays in the worker unless shown (measured, not tested here:
-// see the report); shown, it arrives whole, and not shown, nothing of it appears.
+// A passing check's large output stays in the worker unless it is shown (a matter of cost, for
+// the benchmarks); shown, it arrives whole, and not shown, nothing of it appears.
 TEST(SuperviseFaults, APassingChecksLargeOutputIsShownWholeOrNotAtAll) {
   for (bool shown : {false, true}) {
     SCOPED_TRACE(shown ? "shown" : "not shown");
