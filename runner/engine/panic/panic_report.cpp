@@ -153,7 +153,14 @@ void default_panic_hook(const PanicInfo& info) {
   if (context && check_over) {
     check_held.unlock();
     note_failure_outside_checks();
-    write_check_end_record(context.get(), CheckEnd{CheckEndKind::late_failure, 0}, false);
+    const CheckEnd late{CheckEndKind::late_failure, 0};
+    if (check_end_records_on()) {
+      write_check_end_record(context.get(), late, false);
+    } else {
+      // The report's thread has no check's name: the line after it gives it.
+      (void)write_all(STDERR_FILENO, "\nerror: test '" + context->name() + "' " +
+                                         check_end_text(late, true) + "\n");
+    }
   } else if (context && (!info.fatal || !context->on_body_thread())) {
     context->count_failure(check_held);
   } else if (!context && !info.fatal) {

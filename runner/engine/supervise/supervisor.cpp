@@ -452,13 +452,8 @@ class Supervisor {
         }
         // Everything it wrote is in the pipe already; what is whole still counts.
         const int status = worker->kill_and_reap();
-        fcntl(worker->message_fd(), F_SETFL, O_NONBLOCK);
-        ssize_t n = 0;
-        while ((n = read(worker->message_fd(), chunk.data(), chunk.size())) > 0) {
-          reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-        }
         IoValue<std::optional<bool>> ended =
-            take_messages(*worker, batch, reader, expected, started, running);
+            take_last_messages(*worker, batch, reader, expected, started, running, chunk);
         if (!ended.ok()) return ended.error();
         if (ended.value()) return *ended.value();
         return worker_lost(batch, running, started, death_text(status),
@@ -482,13 +477,8 @@ class Supervisor {
                             const std::vector<bool>& expected, std::vector<bool>& started,
                             std::vector<Running>& running, std::vector<char>& chunk) {
     worker.kill_and_reap();
-    fcntl(worker.message_fd(), F_SETFL, O_NONBLOCK);
-    ssize_t n = 0;
-    while ((n = read(worker.message_fd(), chunk.data(), chunk.size())) > 0) {
-      reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-    }
     IoValue<std::optional<bool>> ended =
-        take_messages(worker, batch, reader, expected, started, running);
+        take_last_messages(worker, batch, reader, expected, started, running, chunk);
     if (!ended.ok()) return ended.error();
     if (ended.value()) return *ended.value();
     RUNNER_TRY(report_interrupted(running));
@@ -579,6 +569,21 @@ class Supervisor {
     }
     if (reader.malformed()) return settle(worker_broken(worker, batch, running, started));
     return std::optional<bool>();
+  }
+
+  // Reads what an ended worker left in its pipe and handles it like take_messages.
+  IoValue<std::optional<bool>> take_last_messages(WorkerProcess& worker, const Batch& batch,
+                                                  MessageReader& reader,
+                                                  const std::vector<bool>& expected,
+                                                  std::vector<bool>& started,
+                                                  std::vector<Running>& running,
+                                                  std::vector<char>& chunk) {
+    fcntl(worker.message_fd(), F_SETFL, O_NONBLOCK);
+    ssize_t n = 0;
+    while ((n = read(worker.message_fd(), chunk.data(), chunk.size())) > 0) {
+      reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    }
+    return take_messages(worker, batch, reader, expected, started, running);
   }
 
   // What run_worker returns, as the answer of take_messages.
