@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sanitized_build.h"
 #include "support/golden.h"
 #include "support/process.h"
 
@@ -112,6 +113,12 @@ TEST(SuperviseFaults, EveryFaultFailsTheRunAndNamesTheCheckBehindIt) {
     SCOPED_TRACE(c.label);
     auto pretty = run_case(c, {});
     EXPECT_EQ(pretty.exit_code, 101);
+    if (runner::kSanitizedBuild) {
+      // A sanitizer's own handlers may report a crash and end the process their way: the run
+      // must fail all the same.
+      EXPECT_NE(pretty.out.find("\ntest result: FAILED. "), std::string::npos) << pretty.out;
+      continue;
+    }
     EXPECT_EQ(mask_times(pretty.out), c.out);
     EXPECT_EQ(mask_times(pretty.err), c.err);
 
