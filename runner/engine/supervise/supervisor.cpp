@@ -508,67 +508,87 @@ class Supervisor {
                                              const std::vector<bool>& expected,
                                              std::vector<bool>& started,
                                              std::vector<Running>& running) {
+    WorkerState state{worker, batch, expected, started, running};
     while (std::optional<WorkerMessage> message = reader.next()) {
-      if (auto* started_message = std::get_if<WorkerStarted>(&*message)) {
-        const std::size_t id = started_message->id;
-        if (id >= expected.size() || !expected[id] || started[id]) {
-          return settle(worker_broken(worker, batch, running, started));
-        }
-        started[id] = true;
-        running.push_back(Running{id, Clock::now(), descriptor(id)});
-        if (!announced_[id]) {
-          announced_[id] = true;
-          RUNNER_TRY(emit(StartedEvent{running.back().descriptor, id}));
-        }
-        worker.let_go();
-      } else if (auto* timed_out = std::get_if<WorkerTimedOut>(&*message)) {
-        const std::size_t id = timed_out->id;
-        if (id < timed_out_.size() && is_running(running, id) && !timed_out_[id]) {
-          timed_out_[id] = true;
-          RUNNER_TRY(emit(TimedOutEvent{descriptor(id), id}));
-        }
-      } else if (auto* finished = std::get_if<WorkerFinished>(&*message)) {
-        const std::size_t id = finished->id;
-        auto entry = std::find_if(running.begin(), running.end(),
-                                  [id](const Running& r) { return r.id == id; });
-        if (entry == running.end()) {
-          return settle(worker_broken(worker, batch, running, started));
-        }
-        CaseDescriptor finished_descriptor = std::move(entry->descriptor);
-        running.erase(entry);
-        fruitless_deaths_ = 0;
-        // The note counts as shown once a delivered report carries it (or it went straight to
-        // standard error): a record lost with its worker takes its note along.
-        if (finished->backtrace_note_shown &&
-            (options_.no_capture ||
-             finished->captured_output.find(kBacktraceNote) != std::string::npos)) {
-          note_shown_ = true;
-        }
-        // Asked to stop, the worker reports every running check, each a failure.
-        const bool stop = options_.fail_fast && !stop_asked_ && finished->outcome.is_failure();
-        RUNNER_TRY(emit(FinishedEvent{
-            FinishedTest{id, std::move(finished_descriptor), std::move(finished->outcome),
-                         finished->exec_time, std::move(finished->captured_output)}}));
-        if (stop) return settle(false);
-      } else {
-        // Done: every check of the batch has been reported, or the run was interrupted.
-        const std::optional<int> status = worker.reap_within(std::chrono::milliseconds(5000));
-        if (interrupt_signal() != 0) {
-          RUNNER_TRY(report_interrupted(running));
-          return settle(false);
-        }
-        bool all_started = running.empty();
-        for (std::size_t id : batch.checks) all_started = all_started && started[id];
-        if (!all_started) return settle(worker_broken(worker, batch, running, started));
-        // Threads that outlived their checks may have failed, or ended the worker, meanwhile.
-        WorkerEnding ending = ending_of(worker, running, started, status);
-        ending.done = true;
-        return settle(worker_lost(batch, running, started,
-                                  status ? death_text(*status) : "process did not end", ending));
-      }
+      IoValue<std::optional<bool>> answer =
+          std::visit([&](auto& m) { return take(state, m); }, *message);
+      if (!answer.ok() || answer.value()) return answer;
     }
     if (reader.malformed()) return settle(worker_broken(worker, batch, running, started));
     return std::optional<bool>();
+  }
+
+  // One worker's part of the run, as its messages are taken.
+  struct WorkerState {
+    WorkerProcess& worker;
+    const Batch& batch;
+    const std::vector<bool>& expected;
+    std::vector<bool>& started;
+    std::vector<Running>& running;
+  };
+
+  // Each message: absent while the worker goes on; otherwise what run_worker returns.
+  IoValue<std::optional<bool>> take(WorkerState& s, const WorkerStarted& message) {
+    const std::size_t id = message.id;
+    if (id >= s.expected.size() || !s.expected[id] || s.started[id]) {
+      return settle(worker_broken(s.worker, s.batch, s.running, s.started));
+    }
+    s.started[id] = true;
+    s.running.push_back(Running{id, Clock::now(), descriptor(id)});
+    if (!announced_[id]) {
+      announced_[id] = true;
+      RUNNER_TRY(emit(StartedEvent{s.running.back().descriptor, id}));
+    }
+    s.worker.let_go();
+    return std::optional<bool>();
+  }
+
+  IoValue<std::optional<bool>> take(WorkerState& s, const WorkerTimedOut& message) {
+    const std::size_t id = message.id;
+    if (id < timed_out_.size() && is_running(s.running, id) && !timed_out_[id]) {
+      timed_out_[id] = true;
+      RUNNER_TRY(emit(TimedOutEvent{descriptor(id), id}));
+    }
+    return std::optional<bool>();
+  }
+
+  IoValue<std::optional<bool>> take(WorkerState& s, WorkerFinished& finished) {
+    const std::size_t id = finished.id;
+    auto entry = std::find_if(s.running.begin(), s.running.end(),
+                              [id](const Running& r) { return r.id == id; });
+    if (entry == s.running.end()) {
+      return settle(worker_broken(s.worker, s.batch, s.running, s.started));
+    }
+    CaseDescriptor finished_descriptor = std::move(entry->descriptor);
+    s.running.erase(entry);
+    fruitless_deaths_ = 0;
+    // The worker tells whether the note went out with this report (or straight to standard
+    // error): a record lost with its worker takes its note along.
+    if (finished.backtrace_note_shown) note_shown_ = true;
+    // Asked to stop, the worker reports every running check, each a failure.
+    const bool stop = options_.fail_fast && !stop_asked_ && finished.outcome.is_failure();
+    RUNNER_TRY(emit(FinishedEvent{FinishedTest{id, std::move(finished_descriptor),
+                                               std::move(finished.outcome), finished.exec_time,
+                                               std::move(finished.captured_output)}}));
+    if (stop) return settle(false);
+    return std::optional<bool>();
+  }
+
+  // Done: every check of the batch has been reported, or the run was interrupted.
+  IoValue<std::optional<bool>> take(WorkerState& s, const WorkerDone& /*done*/) {
+    const std::optional<int> status = s.worker.reap_within(std::chrono::milliseconds(5000));
+    if (interrupt_signal() != 0) {
+      RUNNER_TRY(report_interrupted(s.running));
+      return settle(false);
+    }
+    bool all_started = s.running.empty();
+    for (std::size_t id : s.batch.checks) all_started = all_started && s.started[id];
+    if (!all_started) return settle(worker_broken(s.worker, s.batch, s.running, s.started));
+    // Threads that outlived their checks may have failed, or ended the worker, meanwhile.
+    WorkerEnding ending = ending_of(s.worker, s.running, s.started, status);
+    ending.done = true;
+    return settle(worker_lost(s.batch, s.running, s.started,
+                              status ? death_text(*status) : "process did not end", ending));
   }
 
   // Reads what an ended worker left in its pipe and handles it like take_messages.
