@@ -28,9 +28,11 @@ struct TimedOutEvent {
 struct FilteredOutEvent {
   std::size_t count = 0;
 };
+// Something that fails the run outside any check's report (already told on standard error).
+struct RunFaultEvent {};
 
 // What the scheduler reports to the run driver.
-using RunEvent =
-    std::variant<FilteredEvent, StartedEvent, FinishedEvent, TimedOutEvent, FilteredOutEvent>;
+using RunEvent = std::variant<FilteredEvent, StartedEvent, FinishedEvent, TimedOutEvent,
+                              FilteredOutEvent, RunFaultEvent>;
 
 RUNNER_END_NAMESPACE

@@ -32,7 +32,13 @@ struct RunTally {
   std::vector<TallyEntry> ignores;
   std::vector<TallyEntry> time_failures;
   bool show_output = false;
+  // Faults that no check's report could hold (a worker process that died between checks, or a
+  // thread that failed after its check had been reported): they fail the run all the same.
+  std::size_t faults = 0;
 };
+
+// No check failed and nothing else went wrong.
+inline bool run_passed(const RunTally& tally) { return tally.failed == 0 && tally.faults == 0; }
 
 // What a listing hands to on_discovery_finish.
 struct ListingCounts {

@@ -93,7 +93,7 @@ IoResult write_section(ConsoleOutput& output, std::string_view heading,
 
 IoResult write_summary(ConsoleOutput& output, const RunTally& tally) {
   RUNNER_TRY(output.write_flushed("\ntest result: "));
-  if (tally.failed == 0) {
+  if (run_passed(tally)) {
     RUNNER_TRY(output.write_coloured("ok", Colour::green));
   } else {
     RUNNER_TRY(output.write_coloured("FAILED", Colour::red));

@@ -134,7 +134,7 @@ IoResult JsonWriter::on_result(const CaseDescriptor& descriptor, const TestOutco
 IoValue<bool> JsonWriter::on_run_finish(const RunTally& tally) {
   JsonLine line;
   line.constant("type", "suite")
-      .constant("event", tally.failed == 0 ? "ok" : "failed")
+      .constant("event", run_passed(tally) ? "ok" : "failed")
       .count("passed", tally.passed)
       .count("failed", tally.failed)
       .count("ignored", tally.ignored)
@@ -142,7 +142,7 @@ IoValue<bool> JsonWriter::on_run_finish(const RunTally& tally) {
       .count("filtered_out", tally.filtered_out);
   if (tally.run_time) line.seconds("exec_time", *tally.run_time);
   RUNNER_TRY(output_.write(line.finish()));
-  return tally.failed == 0;
+  return run_passed(tally);
 }
 
 IoResult JsonWriter::on_merged_doctest_times(double total_seconds, double compile_seconds) {

@@ -130,7 +130,7 @@ std::string JunitWriter::testcase_text(const Record& record, bool show_output) c
 IoValue<bool> JunitWriter::on_run_finish(const RunTally& tally) {
   std::string document = "<testsuites><testsuite" + plain_attribute("name", "test") +
                          plain_attribute("package", "test") + plain_attribute("id", "0") +
-                         plain_attribute("errors", "0") +
+                         plain_attribute("errors", std::to_string(tally.faults)) +
                          plain_attribute("failures", std::to_string(tally.failed)) +
                          plain_attribute("tests", std::to_string(tally.total)) +
                          plain_attribute("skipped", std::to_string(tally.ignored)) + " >";
@@ -138,7 +138,7 @@ IoValue<bool> JunitWriter::on_run_finish(const RunTally& tally) {
   document += "<system-out/><system-err/></testsuite></testsuites>\n";
   results_.clear();
   RUNNER_TRY(output_.write(document));
-  return tally.failed == 0;
+  return run_passed(tally);
 }
 
 IoResult JunitWriter::on_merged_doctest_times(double total_seconds, double compile_seconds) {

@@ -98,7 +98,7 @@ IoValue<bool> PrettyWriter::on_run_finish(const RunTally& tally) {
     }
   }
   RUNNER_TRY(write_summary(output_, tally));
-  return tally.failed == 0;
+  return run_passed(tally);
 }
 
 IoResult PrettyWriter::on_merged_doctest_times(double total_seconds, double compile_seconds) {

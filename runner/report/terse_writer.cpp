@@ -88,7 +88,7 @@ IoValue<bool> TerseWriter::on_run_finish(const RunTally& tally) {
                                        std::string(*ignored.ignore_message) + "\n\n"));
     }
   }
-  return tally.failed == 0;
+  return run_passed(tally);
 }
 
 IoResult TerseWriter::on_merged_doctest_times(double total_seconds, double compile_seconds) {

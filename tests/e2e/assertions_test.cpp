@@ -58,13 +58,14 @@ TEST(StartedThreads, WithoutCaptureReportsGoToStandardError) {
   }
 }
 
-// A thread that fails after its check is over: every check passed, but the run does not.
+// A thread that fails after its check is over: every check passed, but the run does not, and
+// the check that started the thread is named.
 TEST(StartedThreads, AFailureAfterItsCheckFailsTheRun) {
   auto r = run(fixture("started_threads"), {.args = {"--test-threads", "1", "late"}});
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(mask_times(r.out),
             "\nrunning 2 tests\ntest late_leaves_thread_behind ... ok\n"
-            "test late_waits_for_it ... ok\n\ntest result: ok. 2 passed; 0 failed; 0 ignored; "
+            "test late_waits_for_it ... ok\n\ntest result: FAILED. 2 passed; 0 failed; 0 ignored; "
             "0 measured; 7 filtered out; finished in <TIME>s\n\n");
   EXPECT_TRUE(std::regex_match(
       mask_times(r.err),
@@ -72,7 +73,8 @@ TEST(StartedThreads, AFailureAfterItsCheckFailsTheRun) {
                  "<SRC>/tests/fixtures/started_threads.cpp:[0-9]+:[0-9]+:\n"
                  "assertion `1 == 2` failed: after its check\n  left: 1\n right: 2\n"
                  "note: run with `TEST_BACKTRACE=1` environment variable to display a "
-                 "backtrace\n")))
+                 "backtrace\n\nerror: test 'late_leaves_thread_behind' failed after it had "
+                 "ended on a thread it started\n")))
       << r.err;
 }
 

@@ -200,7 +200,7 @@ void measure_benchmark(std::size_t id, const TestCase& test_case, CompletionChan
   Bencher bencher(Bencher::Mode::measure);
   auto context = std::make_shared<CheckContext>(std::string(descriptor.name), nullptr,
                                                 declared_file, declared_at.line,
-                                                declared_at.column);
+                                                declared_at.column, id);
   BodyThreadMark body_thread(*context);
   CheckContextHandle outer_context = swap_check_context(context);
   std::optional<PanicPayload> failure = call_check_body(test_case.body, bencher, declared_at);
@@ -256,7 +256,7 @@ std::unique_ptr<CheckThread> launch_check(LaunchRequest request) {
   auto context = std::make_shared<CheckContext>(
       std::string(descriptor.name), options.no_capture ? nullptr : buffer,
       std::string(descriptor.source_file), static_cast<std::uint32_t>(descriptor.start_line),
-      static_cast<std::uint32_t>(descriptor.start_column));
+      static_cast<std::uint32_t>(descriptor.start_column), id);
   if (descriptor.panic_expectation.kind != PanicExpectation::Kind::none) {
     context->set_expects_panic();
   }

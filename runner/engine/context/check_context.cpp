@@ -23,12 +23,14 @@ std::atomic<bool> run_status_sealed{false};
 }  // namespace
 
 CheckContext::CheckContext(std::string name, CaptureHandle capture, std::string declared_file,
-                           std::uint32_t declared_line, std::uint32_t declared_column)
+                           std::uint32_t declared_line, std::uint32_t declared_column,
+                           std::size_t index)
     : name_(std::move(name)),
       capture_(std::move(capture)),
       declared_file_(std::move(declared_file)),
       declared_line_(declared_line),
-      declared_column_(declared_column) {}
+      declared_column_(declared_column),
+      index_(index) {}
 
 SourceLocation CheckContext::declared_at() const {
   return SourceLocation{declared_file_.c_str(), declared_line_, declared_column_};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,11 +21,14 @@ RUNNER_BEGIN_NAMESPACE
 class CheckContext {
  public:
   CheckContext(std::string name, CaptureHandle capture, std::string declared_file,
-               std::uint32_t declared_line, std::uint32_t declared_column);
+               std::uint32_t declared_line, std::uint32_t declared_column,
+               std::size_t index = 0);
   CheckContext(const CheckContext&) = delete;
   CheckContext& operator=(const CheckContext&) = delete;
 
   const std::string& name() const { return name_; }
+  // The check's number among the run's selected ones: the same in a supervisor and its worker.
+  std::size_t index() const { return index_; }
   const CaptureHandle& capture() const { return capture_; }
   SourceLocation declared_at() const;
   // Whether the calling thread runs the check's body (see BodyThreadMark).
@@ -51,6 +55,7 @@ class CheckContext {
   std::string declared_file_;
   std::uint32_t declared_line_;
   std::uint32_t declared_column_;
+  std::size_t index_;
   std::mutex lock_;
   bool over_ = false;
   int failures_ = 0;

@@ -8,9 +8,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <charconv>
-#include <string>
-
 #include "core/process_exit.h"
 #include "engine/context/check_context.h"
 #include "engine/fatal/last_report.h"
@@ -21,16 +18,10 @@ namespace {
 using ExitFunction = void (*)(int);
 
 // Ends the process when the calling thread works for a check; returns otherwise.
-void stop_if_called_by_a_check(const char* function, int status) {
+void stop_if_called_by_a_check(CheckEndKind kind, int status) {
   const CheckContext* check = check_context_of_this_thread();
   if (check == nullptr) return;
-  if (claim_last_report()) {
-    char digits[16];
-    auto end = std::to_chars(digits, digits + sizeof(digits), status).ptr;
-    std::string what = std::string("called ") + function + "(" +
-                       std::string(digits, static_cast<std::size_t>(end - digits)) + ")";
-    write_last_report(*check, what);
-  }
+  if (claim_last_report()) write_last_report(*check, CheckEnd{kind, status});
   end_process(101);
 }
 
@@ -44,12 +35,12 @@ void stop_if_called_by_a_check(const char* function, int status) {
 RUNNER_END_NAMESPACE
 
 extern "C" void exit(int status) noexcept {
-  runner::stop_if_called_by_a_check("exit", status);
+  runner::stop_if_called_by_a_check(runner::CheckEndKind::exit, status);
   runner::forward("exit", status);
 }
 
 extern "C" void quick_exit(int status) noexcept {
-  runner::stop_if_called_by_a_check("quick_exit", status);
+  runner::stop_if_called_by_a_check(runner::CheckEndKind::quick_exit, status);
   runner::forward("quick_exit", status);
 }
 

@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <mutex>
-#include <string_view>
 
 #include "core/process_exit.h"
 #include "engine/context/check_context.h"
@@ -11,23 +10,6 @@
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
-
-std::string_view describe(int signal) {
-  switch (signal) {
-    case SIGSEGV:
-      return ": SIGSEGV (invalid memory reference)";
-    case SIGBUS:
-      return ": SIGBUS (bus error)";
-    case SIGFPE:
-      return ": SIGFPE (arithmetic exception)";
-    case SIGILL:
-      return ": SIGILL (illegal instruction)";
-    case SIGABRT:
-      return ": SIGABRT (aborted)";
-    default:
-      return ": fatal signal";
-  }
-}
 
 void handle_fatal_signal(int signal, siginfo_t* info, void* /*context*/) {
   report_fatal_signal(signal, info);
@@ -40,7 +22,7 @@ void report_fatal_signal(int signal, const siginfo_t* info) {
   if (!last_report_written()) {
     const CheckContext* check = check_context_of_this_thread();
     if (check != nullptr && claim_last_report()) {
-      write_last_report(*check, "crashed", describe(signal));
+      write_last_report(*check, CheckEnd{CheckEndKind::crash, signal});
     }
   }
   struct sigaction action {};

@@ -9,6 +9,7 @@
 
 #include "core/fd_output.h"
 #include "engine/context/thread_identity.h"
+#include "engine/fatal/check_end_record.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
@@ -35,7 +36,11 @@ bool claim_last_report() {
   for (;;) pause();
 }
 
-void write_last_report(const CheckContext& check, std::string_view what, std::string_view detail) {
+void write_last_report(const CheckContext& check, CheckEnd end) {
+  if (check_end_records_on()) {
+    write_check_end_record(&check, end, true);
+    return;
+  }
   int fd = last_report_fd();
   if (check.capture()) {
     const std::string* captured = check.capture()->hold_for_last_report();
@@ -54,9 +59,8 @@ void write_last_report(const CheckContext& check, std::string_view what, std::st
   write_raw(fd, "\nfatal error: test '");
   write_raw(fd, check.name());
   write_raw(fd, "' ");
-  write_raw(fd, what);
-  if (!check.on_body_thread()) write_raw(fd, " on a thread it started");
-  write_raw(fd, detail);
+  char text[kCheckEndTextSize];
+  write_raw(fd, std::string_view(text, describe_check_end(end, !check.on_body_thread(), text)));
   write_raw(fd, "\n");
 }
 

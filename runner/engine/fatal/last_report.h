@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/context/check_context.h"
+#include "engine/fatal/check_end.h"
 
 RUNNER_BEGIN_NAMESPACE
 
@@ -17,9 +18,9 @@ int last_report_fd();
 bool claim_last_report();
 
 // Writes what `check` captured so far under "---- {name} stdout ----", then
-// "fatal error: test '{name}' {what}\n", with " on a thread it started" after `what` when the
-// calling thread is not the check's own. Safe in a signal handler.
-void write_last_report(const CheckContext& check, std::string_view what,
-                       std::string_view detail = {});
+// "fatal error: test '{name}' {how it ended}\n" (see describe_check_end); the calling thread
+// tells whether it was the check's own. Where check-end records are on (a supervisor reads
+// them), a record goes there instead. Safe in a signal handler.
+void write_last_report(const CheckContext& check, CheckEnd end);
 
 RUNNER_END_NAMESPACE

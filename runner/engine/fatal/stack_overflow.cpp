@@ -15,6 +15,7 @@
 #include "core/fd_output.h"
 #include "core/process_exit.h"
 #include "engine/context/check_context.h"
+#include "engine/fatal/check_end_record.h"
 #include "engine/fatal/fatal_signals.h"
 #include "engine/context/check_stacks.h"
 #include "engine/fatal/last_report.h"
@@ -97,8 +98,8 @@ void handle_fault(int signal, siginfo_t* info, void* /*context*/) {
     // Where last reports go elsewhere (a supervisor reads them), the check is named there with
     // its output, like any other crash.
     const CheckContext* check = check_context_of_this_thread();
-    if (check != nullptr && last_report_fd() != STDERR_FILENO) {
-      if (claim_last_report()) write_last_report(*check, "ran out of stack space");
+    if (check != nullptr && (check_end_records_on() || last_report_fd() != STDERR_FILENO)) {
+      if (claim_last_report()) write_last_report(*check, CheckEnd{CheckEndKind::stack_overflow, 0});
       abort_after_report();
     }
     write_raw(STDERR_FILENO, "\nthread '");

@@ -16,6 +16,7 @@
 #include "engine/capture/capture.h"
 #include "engine/context/check_context.h"
 #include "engine/context/thread_identity.h"
+#include "engine/fatal/check_end_record.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
@@ -149,13 +150,23 @@ void default_panic_hook(const PanicInfo& info) {
 
   // A panic of the body's own thread is judged by how the body ended; every other report
   // fails the check when its body ends, or the run when the check is already over.
+  // A supervisor learns of a failure outside checks from a record naming the check, if any.
   if (context && check_over) {
     check_held.unlock();
     note_failure_outside_checks();
+    const CheckEnd late{CheckEndKind::late_failure, 0};
+    if (check_end_records_on()) {
+      write_check_end_record(context.get(), late, false);
+    } else {
+      // The report's thread has no check's name: the line after it gives it.
+      (void)write_all(STDERR_FILENO, "\nerror: test '" + context->name() + "' " +
+                                         check_end_text(late, true) + "\n");
+    }
   } else if (context && (!info.fatal || !context->on_body_thread())) {
     context->count_failure(check_held);
   } else if (!context && !info.fatal) {
     note_failure_outside_checks();
+    write_check_end_record(nullptr, CheckEnd{CheckEndKind::late_failure, 0}, false);
   }
   const bool expected = context && info.fatal && context->expects_panic() &&
                         context->on_body_thread() && !check_over;

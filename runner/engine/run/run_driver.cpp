@@ -8,6 +8,7 @@
 #include "core/outcome.h"
 #include "core/output_file.h"
 #include "core/run_tally.h"
+#include "engine/context/check_context.h"
 #include "engine/run/interrupt.h"
 #include "runner/panic.h"
 
@@ -44,6 +45,10 @@ class EventSink {
   }
   IoResult operator()(FilteredOutEvent& event) {
     tally_.filtered_out = event.count;
+    return {};
+  }
+  IoResult operator()(RunFaultEvent& /*event*/) {
+    ++tally_.faults;
     return {};
   }
   IoResult operator()(StartedEvent& event) { return writer_.on_test_start(event.descriptor); }
@@ -148,6 +153,8 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
   RUNNER_TRY(schedule(options, cases, handle_event, execute));
 
   tally.run_time = Duration::from_chrono(std::chrono::steady_clock::now() - start);
+  // A thread that outlived its check and failed afterwards fails the run in its summary too.
+  if (failures_outside_checks()) ++tally.faults;
   verify_tally(options, tally);
   return writer.on_run_finish(tally);
 }

@@ -19,7 +19,8 @@
 #include "core/process_exit.h"
 #include "engine/run/interrupt.h"
 #include "engine/check/launch.h"
-#include "engine/fatal/last_report.h"
+#include "engine/context/check_context.h"
+#include "engine/fatal/check_end_record.h"
 #include "engine/panic/panic_report.h"
 #include "engine/run/scheduler.h"
 #include "engine/supervise/worker_protocol.h"
@@ -124,8 +125,9 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   fcntl(marker->plan_fd, F_SETFD, FD_CLOEXEC);
   fcntl(marker->message_fd, F_SETFD, FD_CLOEXEC);
   fcntl(marker->report_fd, F_SETFD, FD_CLOEXEC);
-  // A check that crashes or exits the worker names itself, with its output, to the supervisor.
-  set_last_report_fd(marker->report_fd);
+  // A check that crashes or exits the worker (or fails after its end) names itself, with its
+  // output, to the supervisor in a record.
+  set_check_end_record_fd(marker->report_fd);
   // A worker whose supervisor is gone has nobody to report to.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != marker->supervisor) end_process(101);
@@ -174,8 +176,16 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
     } else if (auto* finished = std::get_if<FinishedEvent>(&event)) {
       FinishedTest& record = finished->record;
       const bool stops_run = options.fail_fast && record.outcome.is_failure();
+      // The note counts as shown once a delivered report carries it (or it went straight to
+      // standard error); a passing check's output, never shown, stays here but its note counts.
+      const bool note_shown =
+          backtrace_note_used() &&
+          (options.no_capture || record.captured_output.find(kBacktraceNote) != std::string::npos);
+      if (record.outcome.kind == TestOutcome::Kind::passed && !options.show_output) {
+        record.captured_output.clear();
+      }
       send(WorkerFinished{record.id, std::move(record.outcome), record.exec_time,
-                          std::move(record.captured_output), backtrace_note_used()},
+                          std::move(record.captured_output), note_shown},
            starts_left == 0 || stops_run);
     }
     return {};
@@ -189,7 +199,7 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
                  kWarningTime);
   send(WorkerDone{}, true);
   // Checks left behind by a fail-fast stop may still be running: end without waiting for them.
-  end_process(0);
+  end_process(failures_outside_checks() ? 101 : 0);
 }
 
 RUNNER_END_NAMESPACE

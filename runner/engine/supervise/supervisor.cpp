@@ -24,6 +24,7 @@
 #include "engine/panic/panic_report.h"
 #include "engine/run/run_console.h"
 #include "engine/run/scheduler.h"
+#include "engine/supervise/recovery_policy.h"
 #include "engine/supervise/supervised_worker.h"
 #include "engine/run/unfinished_checks.h"
 #include "engine/supervise/worker_protocol.h"
@@ -69,10 +70,12 @@ class WorkerProcess {
     close(report_fd_);
   }
 
-  // The worker's last report (a check that crashed or exited names itself there), read while
-  // it runs so that a long one never blocks the dying worker.
+  pid_t pid() const { return pid_; }
+
+  // The worker's check-end records (a check that crashed or exited names itself there), read
+  // while it runs so that a long one never blocks the dying worker.
   int report_fd() const { return report_fd_; }
-  const std::string& last_report() const { return last_report_; }
+  const std::string& records() const { return records_; }
   // One read: true when bytes were kept, false when none came (none yet, or its end).
   bool read_last_report() {
     char chunk[4096];
@@ -156,13 +159,13 @@ class WorkerProcess {
   int control_fd_;
   int report_fd_;
   int pid_fd_;
-  std::string last_report_;
+  std::string records_;
   bool report_open_ = true;
   // A bounded amount is kept: it is a check's output, shown once.
   static constexpr std::size_t kMaxLastReport = std::size_t{64} << 20;
 
   void keep(std::string_view bytes) {
-    if (last_report_.size() < kMaxLastReport) last_report_.append(bytes);
+    if (records_.size() < kMaxLastReport) records_.append(bytes);
   }
   bool reaped_ = false;
   int status_ = 0;
@@ -287,9 +290,19 @@ class Supervisor {
       source.clear();
       if (interrupt_signal() != 0) return {};
       if (!isolating) batch.benchmarks = std::exchange(benchmarks_, {});
+      if (!isolating) explained_ = false;
       IoValue<bool> go_on = run_worker(batch);
       if (!go_on.ok()) return go_on.error();
       if (!go_on.value()) return {};
+      // A death in company that no check repeats alone still fails the run.
+      if (isolating && suspects_.empty() && !unexplained_.empty()) {
+        if (!explained_) {
+          (void)write_all(STDERR_FILENO, unexplained_);
+          RUNNER_TRY(emit(RunFaultEvent{}));
+        }
+        unexplained_.clear();
+        explained_ = false;
+      }
     }
     return {};
   }
@@ -356,7 +369,8 @@ class Supervisor {
     auto started_worker = start_worker(args_, encoded_plan(batch), go_);
     std::vector<bool> started(plan_.positions.size(), false);
     if (auto* reason = std::get_if<std::string>(&started_worker)) {
-      return worker_lost(batch, {}, started, "could not start worker process: " + *reason, {});
+      return worker_lost(batch, {}, started, "could not start worker process: " + *reason,
+                         WorkerEnding{});
     }
     std::unique_ptr<WorkerProcess> worker = std::move(std::get<0>(started_worker));
 
@@ -421,10 +435,9 @@ class Supervisor {
             return interrupted(*worker, batch, reader, expected, started, running, chunk);
           }
           std::optional<int> status = worker->reap_within(std::chrono::milliseconds(1000));
-          worker->drain_last_report();
           return worker_lost(batch, running, started,
                              status ? death_text(*status) : "process closed its pipe",
-                             worker->last_report(), status);
+                             ending_of(*worker, running, started, status));
         }
         reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
         // Reading in batches: waking for every record would cost the worker a wake-up of this
@@ -439,23 +452,20 @@ class Supervisor {
         }
         // Everything it wrote is in the pipe already; what is whole still counts.
         const int status = worker->kill_and_reap();
-        fcntl(worker->message_fd(), F_SETFL, O_NONBLOCK);
-        ssize_t n = 0;
-        while ((n = read(worker->message_fd(), chunk.data(), chunk.size())) > 0) {
-          reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-        }
         IoValue<std::optional<bool>> ended =
-            take_messages(*worker, batch, reader, expected, started, running);
+            take_last_messages(*worker, batch, reader, expected, started, running, chunk);
         if (!ended.ok()) return ended.error();
         if (ended.value()) return *ended.value();
-        worker->drain_last_report();
-        return worker_lost(batch, running, started, death_text(status), worker->last_report(),
-                           status);
+        return worker_lost(batch, running, started, death_text(status),
+                           ending_of(*worker, running, started, status));
       }
       if (kill_after_ && !stop_asked_ && !running.empty() &&
           Clock::now() >= oldest(running) + kill_time()) {
         worker->kill_and_reap();
-        return kill_hung(batch, running, started);
+        WorkerEnding ending = ending_of(*worker, running, started, std::nullopt);
+        ending.killed_for_time = true;
+        return worker_lost(batch, running, started,
+                           "killed after " + std::to_string(*kill_after_) + " s", ending);
       }
     }
   }
@@ -467,13 +477,8 @@ class Supervisor {
                             const std::vector<bool>& expected, std::vector<bool>& started,
                             std::vector<Running>& running, std::vector<char>& chunk) {
     worker.kill_and_reap();
-    fcntl(worker.message_fd(), F_SETFL, O_NONBLOCK);
-    ssize_t n = 0;
-    while ((n = read(worker.message_fd(), chunk.data(), chunk.size())) > 0) {
-      reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-    }
     IoValue<std::optional<bool>> ended =
-        take_messages(worker, batch, reader, expected, started, running);
+        take_last_messages(worker, batch, reader, expected, started, running, chunk);
     if (!ended.ok()) return ended.error();
     if (ended.value()) return *ended.value();
     RUNNER_TRY(report_interrupted(running));
@@ -503,63 +508,102 @@ class Supervisor {
                                              const std::vector<bool>& expected,
                                              std::vector<bool>& started,
                                              std::vector<Running>& running) {
+    WorkerState state{worker, batch, expected, started, running};
     while (std::optional<WorkerMessage> message = reader.next()) {
-      if (auto* started_message = std::get_if<WorkerStarted>(&*message)) {
-        const std::size_t id = started_message->id;
-        if (id >= expected.size() || !expected[id] || started[id]) {
-          return settle(worker_broken(worker, batch, running, started));
-        }
-        started[id] = true;
-        running.push_back(Running{id, Clock::now(), descriptor(id)});
-        if (!announced_[id]) {
-          announced_[id] = true;
-          RUNNER_TRY(emit(StartedEvent{running.back().descriptor, id}));
-        }
-        worker.let_go();
-      } else if (auto* timed_out = std::get_if<WorkerTimedOut>(&*message)) {
-        const std::size_t id = timed_out->id;
-        if (id < timed_out_.size() && is_running(running, id) && !timed_out_[id]) {
-          timed_out_[id] = true;
-          RUNNER_TRY(emit(TimedOutEvent{descriptor(id), id}));
-        }
-      } else if (auto* finished = std::get_if<WorkerFinished>(&*message)) {
-        const std::size_t id = finished->id;
-        auto entry = std::find_if(running.begin(), running.end(),
-                                  [id](const Running& r) { return r.id == id; });
-        if (entry == running.end()) {
-          return settle(worker_broken(worker, batch, running, started));
-        }
-        CaseDescriptor finished_descriptor = std::move(entry->descriptor);
-        running.erase(entry);
-        fruitless_deaths_ = 0;
-        // The note counts as shown once a delivered report carries it (or it went straight to
-        // standard error): a record lost with its worker takes its note along.
-        if (finished->backtrace_note_shown &&
-            (options_.no_capture ||
-             finished->captured_output.find(kBacktraceNote) != std::string::npos)) {
-          note_shown_ = true;
-        }
-        // Asked to stop, the worker reports every running check, each a failure.
-        const bool stop = options_.fail_fast && !stop_asked_ && finished->outcome.is_failure();
-        RUNNER_TRY(emit(FinishedEvent{
-            FinishedTest{id, std::move(finished_descriptor), std::move(finished->outcome),
-                         finished->exec_time, std::move(finished->captured_output)}}));
-        if (stop) return settle(false);
-      } else {
-        // Done: every check of the batch has been reported, or the run was interrupted.
-        (void)worker.reap_within(std::chrono::milliseconds(5000));
-        if (interrupt_signal() != 0) {
-          RUNNER_TRY(report_interrupted(running));
-          return settle(false);
-        }
-        bool all_started = running.empty();
-        for (std::size_t id : batch.checks) all_started = all_started && started[id];
-        if (!all_started) return settle(worker_broken(worker, batch, running, started));
-        return settle(true);
-      }
+      IoValue<std::optional<bool>> answer =
+          std::visit([&](auto& m) { return take(state, m); }, *message);
+      if (!answer.ok() || answer.value()) return answer;
     }
     if (reader.malformed()) return settle(worker_broken(worker, batch, running, started));
     return std::optional<bool>();
+  }
+
+  // One worker's part of the run, as its messages are taken.
+  struct WorkerState {
+    WorkerProcess& worker;
+    const Batch& batch;
+    const std::vector<bool>& expected;
+    std::vector<bool>& started;
+    std::vector<Running>& running;
+  };
+
+  // Each message: absent while the worker goes on; otherwise what run_worker returns.
+  IoValue<std::optional<bool>> take(WorkerState& s, const WorkerStarted& message) {
+    const std::size_t id = message.id;
+    if (id >= s.expected.size() || !s.expected[id] || s.started[id]) {
+      return settle(worker_broken(s.worker, s.batch, s.running, s.started));
+    }
+    s.started[id] = true;
+    s.running.push_back(Running{id, Clock::now(), descriptor(id)});
+    if (!announced_[id]) {
+      announced_[id] = true;
+      RUNNER_TRY(emit(StartedEvent{s.running.back().descriptor, id}));
+    }
+    s.worker.let_go();
+    return std::optional<bool>();
+  }
+
+  IoValue<std::optional<bool>> take(WorkerState& s, const WorkerTimedOut& message) {
+    const std::size_t id = message.id;
+    if (id < timed_out_.size() && is_running(s.running, id) && !timed_out_[id]) {
+      timed_out_[id] = true;
+      RUNNER_TRY(emit(TimedOutEvent{descriptor(id), id}));
+    }
+    return std::optional<bool>();
+  }
+
+  IoValue<std::optional<bool>> take(WorkerState& s, WorkerFinished& finished) {
+    const std::size_t id = finished.id;
+    auto entry = std::find_if(s.running.begin(), s.running.end(),
+                              [id](const Running& r) { return r.id == id; });
+    if (entry == s.running.end()) {
+      return settle(worker_broken(s.worker, s.batch, s.running, s.started));
+    }
+    CaseDescriptor finished_descriptor = std::move(entry->descriptor);
+    s.running.erase(entry);
+    fruitless_deaths_ = 0;
+    // The worker tells whether the note went out with this report (or straight to standard
+    // error): a record lost with its worker takes its note along.
+    if (finished.backtrace_note_shown) note_shown_ = true;
+    // Asked to stop, the worker reports every running check, each a failure.
+    const bool stop = options_.fail_fast && !stop_asked_ && finished.outcome.is_failure();
+    RUNNER_TRY(emit(FinishedEvent{FinishedTest{id, std::move(finished_descriptor),
+                                               std::move(finished.outcome), finished.exec_time,
+                                               std::move(finished.captured_output)}}));
+    if (stop) return settle(false);
+    return std::optional<bool>();
+  }
+
+  // Done: every check of the batch has been reported, or the run was interrupted.
+  IoValue<std::optional<bool>> take(WorkerState& s, const WorkerDone& /*done*/) {
+    const std::optional<int> status = s.worker.reap_within(std::chrono::milliseconds(5000));
+    if (interrupt_signal() != 0) {
+      RUNNER_TRY(report_interrupted(s.running));
+      return settle(false);
+    }
+    bool all_started = s.running.empty();
+    for (std::size_t id : s.batch.checks) all_started = all_started && s.started[id];
+    if (!all_started) return settle(worker_broken(s.worker, s.batch, s.running, s.started));
+    // Threads that outlived their checks may have failed, or ended the worker, meanwhile.
+    WorkerEnding ending = ending_of(s.worker, s.running, s.started, status);
+    ending.done = true;
+    return settle(worker_lost(s.batch, s.running, s.started,
+                              status ? death_text(*status) : "process did not end", ending));
+  }
+
+  // Reads what an ended worker left in its pipe and handles it like take_messages.
+  IoValue<std::optional<bool>> take_last_messages(WorkerProcess& worker, const Batch& batch,
+                                                  MessageReader& reader,
+                                                  const std::vector<bool>& expected,
+                                                  std::vector<bool>& started,
+                                                  std::vector<Running>& running,
+                                                  std::vector<char>& chunk) {
+    fcntl(worker.message_fd(), F_SETFL, O_NONBLOCK);
+    ssize_t n = 0;
+    while ((n = read(worker.message_fd(), chunk.data(), chunk.size())) > 0) {
+      reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    }
+    return take_messages(worker, batch, reader, expected, started, running);
   }
 
   // What run_worker returns, as the answer of take_messages.
@@ -584,26 +628,17 @@ class Supervisor {
         static_cast<std::int64_t>(std::min<std::uint64_t>(*kill_after_, std::uint64_t{1} << 40)));
   }
 
-  // Checks running longer than the limit are failed; the others run again in the next worker.
-  IoValue<bool> kill_hung(const Batch& batch, const std::vector<Running>& running,
-                          const std::vector<bool>& started) {
-    const Clock::time_point now = Clock::now();
-    std::vector<std::size_t> again;
-    std::vector<const Running*> hung;
-    for (const Running& r : running) {
-      if (now - r.start >= kill_time()) {
-        hung.push_back(&r);
-      } else {
-        again.push_back(r.id);
-      }
-    }
-    requeue(batch, again, started);
-    for (const Running* r : hung) {
-      IoValue<bool> go_on =
-          fail(r->id, "killed after " + std::to_string(*kill_after_) + " s", r->start);
-      if (!go_on.ok() || !go_on.value()) return go_on;
-    }
-    return true;
+  // What the supervisor knows of a worker that has ended, its records read to the end.
+  static WorkerEnding ending_of(WorkerProcess& worker, const std::vector<Running>& running,
+                                const std::vector<bool>& started, std::optional<int> status) {
+    worker.drain_last_report();
+    WorkerEnding ending;
+    ending.pid = worker.pid();
+    for (const Running& r : running) ending.running.push_back(r.id);
+    ending.started = started;
+    ending.status = status;
+    ending.records = worker.records();
+    return ending;
   }
 
   // The worker sent something it should not have: it is ended and treated as lost.
@@ -611,49 +646,73 @@ class Supervisor {
                               const std::vector<Running>& running,
                               const std::vector<bool>& started) {
     worker.kill_and_reap();
-    worker.drain_last_report();
     return worker_lost(batch, running, started, "process sent an unreadable message",
-                       worker.last_report());
+                       ending_of(worker, running, started, std::nullopt));
   }
 
-  // The worker ended before its batch was done. One running check is the one that ended it;
-  // several are tried again one at a time; none at all means it died between checks, which is
-  // retried a few times before the remaining checks are failed with the cause.
+  // Tells on standard error of a fault that no check's report can carry, and fails the run.
+  IoResult report_fault(const RunFault& fault, const std::string& cause, const char* when) {
+    std::string text;
+    const std::string name = fault.check ? std::string(descriptor(*fault.check).name) : "";
+    if (fault.record && fault.record->end.kind == CheckEndKind::late_failure) {
+      text = fault.check ? "\nerror: test '" + name + "' " +
+                               check_end_text(fault.record->end, fault.record->started_thread) +
+                               "\n"
+                         : "\nerror: a failure was reported outside any test\n";
+    } else if (fault.record && fault.check) {
+      text = (fault.record->output.empty() ? "\n" : "\n---- " + name + " stdout ----\n") +
+             ended_check_output(name, *fault.record) + "note: " + cause +
+             ", after the test had been reported\n";
+    } else {
+      text = "\nerror: the worker " + cause + " " + when + "\n";
+    }
+    (void)write_all(STDERR_FILENO, text);
+    return emit(RunFaultEvent{});
+  }
+
+  // The worker ended (or was ended) before its batch was done, or after it with something to
+  // tell: the recovery policy says which check is to blame and which run again.
   IoValue<bool> worker_lost(const Batch& batch, const std::vector<Running>& running,
                             const std::vector<bool>& started, const std::string& cause,
-                            const std::string& last_report,
-                            std::optional<int> status = std::nullopt) {
-    // A check that crashed or exited says so in the worker's last report, with its output.
-    std::vector<std::string_view> names;
-    for (const Running& r : running) names.push_back(r.descriptor.name);
-    std::optional<std::size_t> named = named_in_last_report(last_report, names);
-    // A check beside it may have ended the process first (its own _exit while the crash was
-    // being reported): then the report does not tell who ended it, and each goes through alone.
-    if (named && running.size() > 1 && status &&
-        !ended_as_reported(last_report, names[*named], *status)) {
-      named.reset();
+                            WorkerEnding ending) {
+    ending.isolating = batch.isolating;
+    if (ending.started.empty()) ending.started = started;
+    Recovery recovery = recover(ending);
+    for (const RunFault& fault : recovery.faults) {
+      RUNNER_TRY(report_fault(fault, cause,
+                              ending.done ? "after its last test" : "while no test was running"));
     }
-    if (named) {
-      std::vector<std::size_t> again;
-      for (const Running& r : running) {
-        if (r.id != running[*named].id) again.push_back(r.id);
+    if (ending.done) return true;
+    requeue(batch, recovery.again, started);
+    if (!recovery.suspects.empty()) {
+      suspects_.insert(suspects_.begin(), recovery.suspects.begin(), recovery.suspects.end());
+      std::string names;
+      for (std::size_t id : recovery.suspects) {
+        names += (names.empty() ? "'" : ", '") + std::string(descriptor(id).name) + "'";
       }
-      requeue(batch, again, started);
-      return fail(running[*named].id, cause, running[*named].start,
-                  last_report_output(last_report, names[*named]));
-    }
-    if (running.size() == 1) {
-      requeue(batch, {}, started);
-      return fail(running.front().id, cause, running.front().start);
-    }
-    if (running.size() > 1) {
-      std::vector<std::size_t> suspects;
-      for (const Running& r : running) suspects.push_back(r.id);
-      requeue(batch, {}, started);
-      suspects_.insert(suspects_.begin(), suspects.begin(), suspects.end());
+      unexplained_ = "\nerror: the worker " + cause + " while tests " + names +
+                     " were running; alone, none of them did\n";
       return true;
     }
-    requeue(batch, {}, started);
+    auto start_of = [&](std::size_t id) -> std::optional<Clock::time_point> {
+      for (const Running& r : running) {
+        if (r.id == id) return r.start;
+      }
+      return std::nullopt;
+    };
+    if (recovery.blamed) {
+      explained_ = true;
+      std::string output;
+      if (recovery.record) output = ended_check_output(descriptor(*recovery.blamed).name,
+                                                       *recovery.record);
+      return fail(*recovery.blamed, cause, start_of(*recovery.blamed), std::move(output));
+    }
+    for (std::size_t id : recovery.killed) {
+      explained_ = true;
+      IoValue<bool> go_on = fail(id, cause, start_of(id));
+      if (!go_on.ok() || !go_on.value()) return go_on;
+    }
+    if (!recovery.between_checks) return true;
     if (++fruitless_deaths_ < kFruitlessDeathLimit) return true;
     std::vector<std::size_t> rest(suspects_.begin(), suspects_.end());
     rest.insert(rest.end(), pending_.begin(), pending_.end());
@@ -689,6 +748,10 @@ class Supervisor {
   std::vector<bool> timed_out_;
   bool note_shown_ = false;
   int fruitless_deaths_ = 0;
+  // A worker died (or hung) with several checks running: told as a fault unless one of them,
+  // run again alone, is found to cause it.
+  std::string unexplained_;
+  bool explained_ = false;
   bool go_ = false;  // the current worker waits for a go at each start
   bool stop_asked_ = false;  // the current worker was asked to report its checks as interrupted
   int wake_pipe_[2] = {-1, -1};

@@ -1,8 +1,5 @@
 #include "engine/supervise/worker_protocol.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -214,46 +211,6 @@ std::optional<WorkerMessage> MessageReader::next() {
     consumed_ = 0;
   }
   return message;
-}
-
-std::optional<std::size_t> named_in_last_report(std::string_view report,
-                                                const std::vector<std::string_view>& names) {
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string line = "fatal error: test '" + std::string(names[i]) + "' ";
-    for (std::size_t at = report.find(line); at != std::string_view::npos;
-         at = report.find(line, at + 1)) {
-      if (at == 0 || report[at - 1] == '\n') return i;
-    }
-  }
-  return std::nullopt;
-}
-
-std::string last_report_output(std::string_view report, std::string_view name) {
-  const std::string header = "---- " + std::string(name) + " stdout ----\n";
-  std::string output(report);
-  while (!output.empty() && output.front() == '\n') output.erase(0, 1);
-  if (output.compare(0, header.size(), header) == 0) output.erase(0, header.size());
-  return output;
-}
-
-bool ended_as_reported(std::string_view report, std::string_view name, int status) {
-  // The stack-overflow handler aborts once its report is out.
-  const std::string overflowed = "fatal error: test '" + std::string(name) + "' ran out of stack";
-  if (report.find(overflowed) != std::string_view::npos) {
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
-  }
-  const std::string crashed = "fatal error: test '" + std::string(name) + "' crashed";
-  const std::size_t at = report.find(crashed);
-  if (at == std::string_view::npos) return true;
-  if (!WIFSIGNALED(status)) return false;
-  const char* abbreviation = sigabbrev_np(WTERMSIG(status));
-  if (abbreviation == nullptr) return true;
-  const std::size_t line_end = report.find('\n', at);
-  const std::string_view line = report.substr(at, line_end == std::string_view::npos
-                                                      ? std::string_view::npos
-                                                      : line_end - at);
-  return line.find(": SIG" + std::string(abbreviation) + " ") != std::string_view::npos ||
-         line.find(": fatal signal") != std::string_view::npos;
 }
 
 std::uint64_t registry_fingerprint(const std::vector<std::string_view>& names) {

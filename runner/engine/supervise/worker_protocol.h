@@ -80,20 +80,6 @@ class MessageReader {
   bool malformed_ = false;
 };
 
-// A worker's last report names the check that crashed or exited in a line
-// "fatal error: test '{name}' ...". The position in `names` of the one it names, if any.
-std::optional<std::size_t> named_in_last_report(std::string_view report,
-                                                const std::vector<std::string_view>& names);
-
-// The report as that check's output: without its "---- {name} stdout ----" header line.
-std::string last_report_output(std::string_view report, std::string_view name);
-
-// Whether a process that ended with wait status `status` ended the way its last report says
-// `name` ended it: a check that crashed re-raises its signal, so the process must have died of
-// that signal, and one that ran out of stack space aborts. A report that says nothing of how
-// `name` ended agrees with any end.
-bool ended_as_reported(std::string_view report, std::string_view name, int status);
-
 // The fingerprint of the registered names in order.
 std::uint64_t registry_fingerprint(const std::vector<std::string_view>& names);
 

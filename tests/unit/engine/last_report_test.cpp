@@ -1,6 +1,7 @@
 #include "engine/fatal/last_report.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -31,13 +32,13 @@ TEST(LastReport, WritesTheCapturedOutputThenNamesTheCheckOnTheChosenDescriptor) 
   CheckContext nothing_printed("nothing_printed", empty, "", 0, 0);
   {
     BodyThreadMark body(own_thread);
-    write_last_report(own_thread, "crashed", ": SIGBUS (bus error)");
+    write_last_report(own_thread, CheckEnd{CheckEndKind::crash, SIGBUS});
   }
   // This thread runs no body of started_thread's check.
-  write_last_report(started_thread, "called exit(3)");
+  write_last_report(started_thread, CheckEnd{CheckEndKind::exit, 3});
   {
     BodyThreadMark body(nothing_printed);
-    write_last_report(nothing_printed, "called quick_exit(0)");
+    write_last_report(nothing_printed, CheckEnd{CheckEndKind::quick_exit, 0});
   }
   set_last_report_fd(STDERR_FILENO);
   close(ends[1]);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include <string>
 #include <variant>
 
@@ -100,51 +98,6 @@ TEST(WorkerProtocol, PlansRoundTripAndBadOnesAreRefused) {
         whole + "x", std::string()}) {
     EXPECT_FALSE(decode_plan(bytes).has_value());
   }
-}
-
-TEST(WorkerProtocol, LastReportNamesOneOfTheRunningChecks) {
-  const std::string report =
-      "\n---- ab stdout ----\nprinted\n\nfatal error: test 'ab' crashed: signal 11 (SIGSEGV)\n";
-  // Only a whole name at the start of a line counts.
-  EXPECT_EQ(named_in_last_report(report, {"a", "b", "ab"}), std::optional<std::size_t>(2));
-  EXPECT_EQ(named_in_last_report(report, {"a", "b"}), std::nullopt);
-  EXPECT_EQ(named_in_last_report("x fatal error: test 'ab' crashed\n", {"ab"}), std::nullopt);
-  EXPECT_EQ(named_in_last_report("", {"ab"}), std::nullopt);
-  EXPECT_EQ(last_report_output(report, "ab"),
-            "printed\n\nfatal error: test 'ab' crashed: signal 11 (SIGSEGV)\n");
-  EXPECT_EQ(last_report_output("\nfatal error: test 'ab' called exit(0)\n", "ab"),
-            "fatal error: test 'ab' called exit(0)\n");
-}
-
-TEST(WorkerProtocol, ACrashReportAgreesOnlyWithDeathByItsSignal) {
-  // Wait statuses as the system encodes them.
-  constexpr int kSegv = SIGSEGV;
-  constexpr int kAbrt = SIGABRT;
-  constexpr int kExit3 = 3 << 8;
-  const std::string segv = "\nfatal error: test 'd' crashed: SIGSEGV (invalid memory reference)\n";
-  const std::string on_thread = "\nfatal error: test 'd' crashed on a thread it started: SIGABRT (aborted)\n";
-  const std::string other = "\nfatal error: test 'd' crashed: fatal signal\n";
-  const std::string called_exit = "\nfatal error: test 'd' called exit(0)\n";
-  const std::string overflowed = "\nfatal error: test 'd' ran out of stack space\n";
-  const std::string overflowed_on_thread =
-      "\nfatal error: test 'd' ran out of stack space on a thread it started\n";
-  struct Case {
-    const std::string& report;
-    int status;
-    bool agrees;
-  };
-  for (const Case& c : {Case{segv, kSegv, true}, Case{segv, kAbrt, false},
-                        Case{segv, kExit3, false}, Case{on_thread, kAbrt, true},
-                        Case{on_thread, kSegv, false}, Case{other, kAbrt, true},
-                        Case{other, kExit3, false}, Case{called_exit, kExit3, true},
-                        Case{called_exit, kSegv, true}, Case{overflowed, kAbrt, true},
-                        Case{overflowed, kSegv, false}, Case{overflowed, kExit3, false},
-                        Case{overflowed_on_thread, kAbrt, true},
-                        Case{overflowed_on_thread, kExit3, false}}) {
-    EXPECT_EQ(ended_as_reported(c.report, "d", c.status), c.agrees) << c.report << c.status;
-  }
-  // Another check's report says nothing of how `d` ended.
-  EXPECT_TRUE(ended_as_reported(segv, "e", kExit3));
 }
 
 TEST(WorkerProtocol, FingerprintFollowsNamesAndOrder) {

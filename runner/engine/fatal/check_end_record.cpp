@@ -1,0 +1,129 @@
+#include "engine/fatal/check_end_record.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+RUNNER_BEGIN_NAMESPACE
+namespace {
+
+constexpr std::uint64_t kMagic = 0x31'64'6e'65'6b'63'68'63;  // "chckend1"
+constexpr std::uint64_t kTrailerMix = 0x9e3779b97f4a7c15;
+constexpr std::string_view kOutputInUse = "<the captured output is in use and cannot be shown>\n";
+
+std::atomic<int> record_fd{-1};
+
+std::uint64_t checksum_of(const CheckEndHeader& header) {
+  // FNV-1a over the bytes before the checksum: enough to tell a record from stray bytes.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&header);
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (std::size_t i = 0; i < offsetof(CheckEndHeader, checksum); ++i) {
+    hash = (hash ^ bytes[i]) * 0x100000001b3;
+  }
+  return hash;
+}
+
+CheckEndHeader make_header(std::uint64_t check, CheckEnd end, bool started_thread, pid_t pid,
+                           std::uint64_t output_size) {
+  CheckEndHeader header;
+  header.magic = kMagic;
+  header.check = check;
+  header.output_size = output_size;
+  header.pid = pid;
+  header.code = end.code;
+  header.kind = static_cast<std::uint8_t>(end.kind);
+  header.started_thread = started_thread ? 1 : 0;
+  header.checksum = checksum_of(header);
+  return header;
+}
+
+void write_raw(int fd, const void* data, std::size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+void set_check_end_record_fd(int fd) { record_fd.store(fd); }
+
+bool check_end_records_on() { return record_fd.load() >= 0; }
+
+void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_output) {
+  const int fd = record_fd.load();
+  if (fd < 0) return;
+  std::string_view output;
+  if (with_output && check != nullptr && check->capture()) {
+    const std::string* captured = check->capture()->hold_for_last_report();
+    output = captured == nullptr ? kOutputInUse : std::string_view(*captured);
+  }
+  const bool started = check != nullptr && !check->on_body_thread();
+  const CheckEndHeader header = make_header(check != nullptr ? check->index() : kNoCheck, end,
+                                            started, getpid(), output.size());
+  const std::uint64_t trailer = header.checksum ^ kTrailerMix;
+  if (output.empty()) {
+    // One write: a pipe keeps it whole beside other writers.
+    char whole[sizeof header + sizeof trailer];
+    std::memcpy(whole, &header, sizeof header);
+    std::memcpy(whole + sizeof header, &trailer, sizeof trailer);
+    write_raw(fd, whole, sizeof whole);
+    return;
+  }
+  write_raw(fd, &header, sizeof header);
+  write_raw(fd, output.data(), output.size());
+  write_raw(fd, &trailer, sizeof trailer);
+}
+
+std::vector<CheckEndRecord> read_check_end_records(std::string_view bytes, bool* torn) {
+  std::vector<CheckEndRecord> records;
+  if (torn != nullptr) *torn = false;
+  while (!bytes.empty()) {
+    CheckEndHeader header;
+    std::uint64_t trailer = 0;
+    bool whole = bytes.size() >= sizeof header;
+    if (whole) std::memcpy(&header, bytes.data(), sizeof header);
+    whole = whole && header.magic == kMagic && header.checksum == checksum_of(header) &&
+            header.kind >= static_cast<std::uint8_t>(CheckEndKind::crash) &&
+            header.kind <= static_cast<std::uint8_t>(CheckEndKind::late_failure) &&
+            header.started_thread <= 1 &&
+            header.output_size <= bytes.size() - sizeof header &&
+            bytes.size() - sizeof header - header.output_size >= sizeof trailer;
+    if (whole) {
+      std::memcpy(&trailer, bytes.data() + sizeof header + header.output_size, sizeof trailer);
+      whole = trailer == (header.checksum ^ kTrailerMix);
+    }
+    if (!whole) {
+      if (torn != nullptr) *torn = true;
+      break;
+    }
+    CheckEndRecord record;
+    if (header.check != kNoCheck) record.check = header.check;
+    record.end = CheckEnd{static_cast<CheckEndKind>(header.kind), header.code};
+    record.started_thread = header.started_thread == 1;
+    record.pid = header.pid;
+    record.output.assign(bytes.substr(sizeof header, header.output_size));
+    records.push_back(std::move(record));
+    bytes.remove_prefix(sizeof header + header.output_size + sizeof trailer);
+  }
+  return records;
+}
+
+std::string encode_check_end_record(const CheckEndRecord& record) {
+  const CheckEndHeader header =
+      make_header(record.check ? *record.check : kNoCheck, record.end, record.started_thread,
+                  record.pid, record.output.size());
+  const std::uint64_t trailer = header.checksum ^ kTrailerMix;
+  std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+  bytes += record.output;
+  bytes.append(reinterpret_cast<const char*>(&trailer), sizeof trailer);
+  return bytes;
+}
+
+RUNNER_END_NAMESPACE
