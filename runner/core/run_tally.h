@@ -32,6 +32,8 @@ struct RunTally {
   std::vector<TallyEntry> ignores;
   std::vector<TallyEntry> time_failures;
   bool show_output = false;
+  // The run was stopped by SIGINT or SIGTERM: checks that never started are not reported.
+  bool interrupted = false;
 };
 
 // What a listing hands to on_discovery_finish.

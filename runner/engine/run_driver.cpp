@@ -136,7 +136,7 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
                               ReportWriter& writer, const PlanExecutor& execute) {
   RunTally tally;
   if (options.logfile) {
-    IoValue<OutputFile> log = OutputFile::create(*options.logfile);
+    IoValue<OutputFile> log = OutputFile::create(*options.logfile, "--logfile");
     if (!log.ok()) return log.error();
     tally.log_file = std::move(log.value());
   }
@@ -148,6 +148,7 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
   RUNNER_TRY(schedule(options, cases, handle_event, execute));
 
   tally.run_time = Duration::from_chrono(std::chrono::steady_clock::now() - start);
+  tally.interrupted = interrupt_signal() != 0;
   verify_tally(options, tally);
   return writer.on_run_finish(tally);
 }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/clock_wait.h"
 #include "core/fd_output.h"
 #include "core/number.h"
 #include "core/text.h"
@@ -393,7 +394,7 @@ class Supervisor {
                                                                                 Clock::now());
         timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
       } else if (kill_after_ && !running.empty()) {
-        const Clock::time_point deadline = oldest(running) + kill_time();
+        const Clock::time_point deadline = wait_deadline(oldest(running), kill_time());
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
@@ -453,7 +454,7 @@ class Supervisor {
                            status);
       }
       if (kill_after_ && !stop_asked_ && !running.empty() &&
-          Clock::now() >= oldest(running) + kill_time()) {
+          Clock::now() >= wait_deadline(oldest(running), kill_time())) {
         worker->kill_and_reap();
         return kill_hung(batch, running, started);
       }
@@ -579,10 +580,8 @@ class Supervisor {
     return first;
   }
 
-  std::chrono::seconds kill_time() const {
-    return std::chrono::seconds(
-        static_cast<std::int64_t>(std::min<std::uint64_t>(*kill_after_, std::uint64_t{1} << 40)));
-  }
+  // A limit past what the clock holds is the longest it holds: never reached.
+  Clock::duration kill_time() const { return clock_wait(*kill_after_); }
 
   // Checks running longer than the limit are failed; the others run again in the next worker.
   IoValue<bool> kill_hung(const Batch& batch, const std::vector<Running>& running,

@@ -6,18 +6,20 @@
 
 #include "core/report_writer.h"
 #include "report/console_output.h"
+#include "report/xml_text.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
 
 // A JUnit-style XML document: the declaration at run start, everything else in one line at the
-// end of the run.
+// end of the run. The end is written in pieces of bounded size, so that writing it needs no more
+// memory than the results it holds.
 class JunitWriter final : public ReportWriter {
  public:
   // Class name of a unit check whose name has no "::" path.
   static constexpr std::string_view root_class_name = "root";
 
-  explicit JunitWriter(ConsoleOutput output);
+  explicit JunitWriter(ConsoleOutput output, CdataForm cdata_form = CdataForm::per_line);
 
   IoResult on_discovery_start() override;
   IoResult on_test_discovered(const CaseDescriptor& descriptor,
@@ -39,9 +41,11 @@ class JunitWriter final : public ReportWriter {
     std::string output;
   };
 
-  std::string testcase_text(const Record& record, bool show_output) const;
+  class DocumentOutput;
+  IoResult write_testcase(const Record& record, bool show_output, DocumentOutput& out) const;
 
   ConsoleOutput output_;
+  CdataForm cdata_form_;
   std::vector<Record> results_;
 };
 

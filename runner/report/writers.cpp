@@ -19,7 +19,7 @@ std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, ConsoleOutput
     case ReportFormat::json:
       return std::make_unique<JsonWriter>(std::move(output));
     case ReportFormat::junit:
-      return std::make_unique<JunitWriter>(std::move(output));
+      return std::make_unique<JunitWriter>(std::move(output), settings.junit_cdata);
   }
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "core/run_options.h"
 #include "core/time_limits.h"
 #include "report/console_output.h"
+#include "report/xml_text.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -17,6 +18,7 @@ struct WriterSettings {
   std::size_t name_width = 0;
   bool parallel = false;
   std::optional<TimeLimits> time_limits;  // pretty only: times are shown when present
+  CdataForm junit_cdata = CdataForm::per_line;  // junit only: how captured output is written
 };
 
 // The writer of a run's format; colour is the output's business.

@@ -78,33 +78,82 @@ std::string xml_attribute_value(std::string_view bytes) {
   return out;
 }
 
-std::string xml_character_data(std::string_view bytes) {
-  std::string text = xml_safe_text(bytes);
-  text = replace_all(text, "]]>", "]]]]><![CDATA[>");
-  text = replace_all(text, "<?", "<]]><![CDATA[?");
-  // Each line feed closes the section, stands as a reference and opens the next section. A
-  // section left empty between two adjacent line feeds is dropped; the first and the last
-  // section always stay, even when empty. Working line by line (rather than deleting every
-  // "<![CDATA[]]>" afterwards) leaves such text in the output itself alone.
-  std::string out = "<![CDATA[";
-  std::size_t start = 0;
-  bool first = true;
-  while (true) {
-    const std::size_t end = text.find('\n', start);
-    const bool last = end == std::string::npos;
-    const std::string_view line =
-        std::string_view(text).substr(start, last ? std::string::npos : end - start);
-    if (!first) {
-      out += "&#xA;";
-      if (!line.empty() || last) out += "<![CDATA[";
-    }
-    out += line;
-    if (first || !line.empty() || last) out += "]]>";
-    if (last) break;
-    first = false;
-    start = end + 1;
+namespace {
+
+// Input bytes taken at a time: large enough that per-piece costs vanish, small enough to be
+// nothing next to the output itself.
+constexpr std::size_t kPiece = 64 * 1024;
+
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// A cut before `at` splits no UTF-8 sequence (the decoding of each side is the decoding of the
+// whole) and no "]]>" or "<?".
+bool is_safe_cut(std::string_view bytes, std::size_t at) {
+  return !is_continuation(bytes[at]) && bytes[at - 1] != ']' && bytes[at - 1] != '<';
+}
+
+// Length of the next piece: about kPiece bytes, more only when no safe cut comes sooner.
+std::size_t piece_length(std::string_view bytes) {
+  if (bytes.size() <= kPiece) return bytes.size();
+  for (std::size_t at = kPiece; at > 0; --at) {
+    if (is_safe_cut(bytes, at)) return at;
   }
-  return out;
+  for (std::size_t at = kPiece + 1; at < bytes.size(); ++at) {
+    if (is_safe_cut(bytes, at)) return at;
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
+IoResult write_character_data(std::string_view bytes, CdataForm form,
+                              const std::function<IoResult(std::string_view)>& emit) {
+  // Each line feed closes the open section, stands as a reference, and the next text opens a new
+  // section. A section left empty between two adjacent line feeds is never opened; the first and
+  // the last section always are, even when empty.
+  bool open = true;
+  std::string out = "<![CDATA[";
+  while (!bytes.empty()) {
+    const std::size_t length = piece_length(bytes);
+    std::string text =
+        replace_all(xml_safe_text(bytes.substr(0, length)), "]]>", "]]]]><![CDATA[>");
+    bytes.remove_prefix(length);
+    if (form == CdataForm::whole) {
+      out += text;
+    } else {
+      text = replace_all(text, "<?", "<]]><![CDATA[?");
+      std::size_t start = 0;
+      while (true) {
+        const std::size_t end = text.find('\n', start);
+        const std::string_view run =
+            std::string_view(text).substr(start, end == std::string::npos ? end : end - start);
+        if (!run.empty()) {
+          if (!open) out += "<![CDATA[";
+          open = true;
+          out += run;
+        }
+        if (end == std::string::npos) break;
+        if (open) out += "]]>";
+        open = false;
+        out += "&#xA;";
+        start = end + 1;
+      }
+    }
+    RUNNER_TRY(emit(out));
+    out.clear();
+  }
+  if (!open) out += "<![CDATA[";
+  out += "]]>";
+  return emit(out);
+}
+
+std::string xml_character_data(std::string_view bytes, CdataForm form) {
+  std::string text;
+  (void)write_character_data(bytes, form, [&text](std::string_view piece) -> IoResult {
+    text += piece;
+    return {};
+  });
+  return text;
 }
 
 RUNNER_END_NAMESPACE
