@@ -6,7 +6,6 @@
 #include "engine/thread_count.h"
 #include "report/console_output.h"
 #include "report/file_sink.h"
-#include "report/tee_writer.h"
 #include "report/writers.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -42,13 +41,8 @@ IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& 
     // A distributed test runner collects the JUnit document from this file, whatever the
     // console shows. It replaces an earlier report only once it is complete.
     xml_file = std::make_shared<FileSink>(std::move(*xml_output_file));
-    // Read by tools, not people: one CDATA section per output keeps it the output's size.
     ConsoleOutput xml_output(xml_file, nullptr, false);
-    WriterSettings xml_settings = settings;
-    xml_settings.junit_cdata = CdataForm::whole;
-    writer = std::make_unique<TeeWriter>(
-        std::move(writer),
-        make_run_writer(ReportFormat::junit, std::move(xml_output), xml_settings));
+    writer = with_junit_copy(std::move(writer), std::move(xml_output));
   }
   IoValue<bool> result = run_with_writer(options, cases, *writer, execute);
   if (result.ok() && xml_file) RUNNER_TRY(xml_file->commit());

@@ -57,8 +57,13 @@ JunitNames junit_names(std::string_view full_name, TestKind kind) {
   return {"unknown", std::string(full_name)};
 }
 
-JunitWriter::JunitWriter(ConsoleOutput output, CdataForm cdata_form)
-    : output_(std::move(output)), cdata_form_(cdata_form) {}
+JunitWriter::JunitWriter(ConsoleOutput output, CdataForm cdata_form) {
+  targets_.push_back(Target{std::move(output), cdata_form});
+}
+
+void JunitWriter::add_copy(ConsoleOutput output, CdataForm cdata_form) {
+  targets_.push_back(Target{std::move(output), cdata_form});
+}
 
 // Collects the document's text and hands it to the output a large piece at a time: one write
 // for an ordinary document, and a bounded buffer for one that holds a lot of output.
@@ -100,8 +105,10 @@ IoResult JunitWriter::on_discovery_finish(const ListingCounts& /*counts*/) {
 
 IoResult JunitWriter::on_run_start(std::size_t /*count*/,
                                    std::optional<std::uint64_t> /*shuffle_seed*/) {
-  return output_.write("<?xml" + plain_attribute("version", "1.0") +
-                       plain_attribute("encoding", "UTF-8") + "?>");
+  const std::string declaration =
+      "<?xml" + plain_attribute("version", "1.0") + plain_attribute("encoding", "UTF-8") + "?>";
+  for (Target& target : targets_) RUNNER_TRY(target.output.write(declaration));
+  return {};
 }
 
 IoResult JunitWriter::on_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
@@ -119,7 +126,7 @@ IoResult JunitWriter::on_result(const CaseDescriptor& descriptor, const TestOutc
 }
 
 IoResult JunitWriter::write_testcase(const Record& record, bool show_output,
-                                     DocumentOutput& out) const {
+                                     CdataForm cdata_form, DocumentOutput& out) {
   using Kind = TestOutcome::Kind;
   const JunitNames names = junit_names(record.name, record.kind);
   if (record.outcome.kind == Kind::ignored) return {};
@@ -135,7 +142,7 @@ IoResult JunitWriter::write_testcase(const Record& record, bool show_output,
   auto system_out = [&]() -> IoResult {
     if (record.output.empty()) return {};
     RUNNER_TRY(out.put("<system-out>"));
-    RUNNER_TRY(write_character_data(record.output, cdata_form_,
+    RUNNER_TRY(write_character_data(record.output, cdata_form,
                                     [&out](std::string_view piece) { return out.put(piece); }));
     return out.put("</system-out>");
   };
@@ -168,29 +175,35 @@ IoValue<bool> JunitWriter::on_run_finish(const RunTally& tally) {
   const std::size_t tests =
       tally.interrupted ? tally.passed + tally.failed + tally.ignored + tally.measured
                         : tally.total;
-  DocumentOutput out(output_);
-  RUNNER_TRY(out.put("<testsuites><testsuite" + plain_attribute("name", "test") +
-                     plain_attribute("package", "test") + plain_attribute("id", "0") +
-                     plain_attribute("errors", "0") +
-                     plain_attribute("failures", std::to_string(tally.failed)) +
-                     plain_attribute("tests", std::to_string(tests)) +
-                     plain_attribute("skipped", std::to_string(tally.ignored)) + " >"));
+  const std::string suite_start =
+      "<testsuites><testsuite" + plain_attribute("name", "test") +
+      plain_attribute("package", "test") + plain_attribute("id", "0") +
+      plain_attribute("errors", "0") + plain_attribute("failures", std::to_string(tally.failed)) +
+      plain_attribute("tests", std::to_string(tests)) +
+      plain_attribute("skipped", std::to_string(tally.ignored)) + " >";
   std::vector<Record> results = std::move(results_);
   results_.clear();
-  for (Record& record : results) {
-    RUNNER_TRY(write_testcase(record, tally.show_output, out));
-    // What is written is let go at once: the output of a check is held only until then.
-    record.output = std::string();
+  for (std::size_t t = 0; t < targets_.size(); ++t) {
+    const bool last = t + 1 == targets_.size();
+    DocumentOutput out(targets_[t].output);
+    RUNNER_TRY(out.put(suite_start));
+    for (Record& record : results) {
+      RUNNER_TRY(write_testcase(record, tally.show_output, targets_[t].cdata_form, out));
+      // Once written for the last time, an output is let go at once.
+      if (last) record.output = std::string();
+    }
+    RUNNER_TRY(out.put("<system-out/><system-err/></testsuite></testsuites>\n"));
+    RUNNER_TRY(out.flush());
   }
-  RUNNER_TRY(out.put("<system-out/><system-err/></testsuite></testsuites>\n"));
-  RUNNER_TRY(out.flush());
   return tally.failed == 0;
 }
 
 IoResult JunitWriter::on_merged_doctest_times(double total_seconds, double compile_seconds) {
-  return output_.write("<report" + plain_attribute("total_time", format_number(total_seconds)) +
-                       plain_attribute("compilation_time", format_number(compile_seconds)) +
-                       "></report>\n");
+  const std::string report =
+      "<report" + plain_attribute("total_time", format_number(total_seconds)) +
+      plain_attribute("compilation_time", format_number(compile_seconds)) + "></report>\n";
+  for (Target& target : targets_) RUNNER_TRY(target.output.write(report));
+  return {};
 }
 
 RUNNER_END_NAMESPACE

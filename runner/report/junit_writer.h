@@ -21,6 +21,10 @@ class JunitWriter final : public ReportWriter {
 
   explicit JunitWriter(ConsoleOutput output, CdataForm cdata_form = CdataForm::per_line);
 
+  // Writes the same document to `output` as well, with captured output in `cdata_form`: two
+  // documents of one run from one held copy of each result.
+  void add_copy(ConsoleOutput output, CdataForm cdata_form);
+
   IoResult on_discovery_start() override;
   IoResult on_test_discovered(const CaseDescriptor& descriptor,
                               std::string_view kind_text) override;
@@ -41,11 +45,15 @@ class JunitWriter final : public ReportWriter {
     std::string output;
   };
 
+  struct Target {
+    ConsoleOutput output;
+    CdataForm cdata_form;
+  };
   class DocumentOutput;
-  IoResult write_testcase(const Record& record, bool show_output, DocumentOutput& out) const;
+  static IoResult write_testcase(const Record& record, bool show_output, CdataForm cdata_form,
+                                 DocumentOutput& out);
 
-  ConsoleOutput output_;
-  CdataForm cdata_form_;
+  std::vector<Target> targets_;  // the first one's errors come first
   std::vector<Record> results_;
 };
 

@@ -83,6 +83,9 @@ namespace {
 // Input bytes taken at a time: large enough that per-piece costs vanish, small enough to be
 // nothing next to the output itself.
 constexpr std::size_t kPiece = 64 * 1024;
+// Size after which the whole form starts a new section.
+constexpr std::size_t kSectionSize = 1024 * 1024;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
@@ -113,13 +116,29 @@ IoResult write_character_data(std::string_view bytes, CdataForm form,
   // the last section always are, even when empty.
   bool open = true;
   std::string out = "<![CDATA[";
+  std::size_t in_section = 0;  // bytes of the whole form's current section
   while (!bytes.empty()) {
     const std::size_t length = piece_length(bytes);
     std::string text =
         replace_all(xml_safe_text(bytes.substr(0, length)), "]]>", "]]]]><![CDATA[>");
     bytes.remove_prefix(length);
     if (form == CdataForm::whole) {
+      // XML parsers limit the size of one text node (libxml2 refuses one over 10 MB unless told
+      // otherwise), and they join adjacent sections into one node. About once a megabyte, the
+      // first character of a piece (which starts at a safe cut) is written between two sections
+      // as a character reference, which keeps the nodes apart and the text the same.
+      const unsigned char first = text.empty() ? 0 : static_cast<unsigned char>(text.front());
+      if (in_section >= kSectionSize && first != 0 && first < 0x80 && first != ']' &&
+          first != '<') {
+        out += "]]>&#x";
+        out += kHexDigits[first >> 4];
+        out += kHexDigits[first & 0xF];
+        out += ";<![CDATA[";
+        text.erase(0, 1);
+        in_section = 0;
+      }
       out += text;
+      in_section += text.size();
     } else {
       text = replace_all(text, "<?", "<]]><![CDATA[?");
       std::size_t start = 0;

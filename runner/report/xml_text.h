@@ -22,8 +22,9 @@ enum class CdataForm {
   // A section per line: every line feed is written between two sections as "&#xA;", and "]]>"
   // and "<?" are split across sections. The form of the JUnit report on standard output.
   per_line,
-  // One section, split only where the output holds "]]>": the document is the output's size plus
-  // a small constant, however short its lines.
+  // One section, split only where the output holds "]]>" (and, for output over a megabyte, once
+  // a megabyte, since parsers limit the size of one section): the document is the output's size
+  // plus a small part of it, however short its lines.
   whole,
 };
 
