@@ -56,11 +56,11 @@ class OutputFile {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   bool regular_ = false;
-  std::uint64_t written_ = 0;   // next offset, for regular files
-  std::string open_path_;       // absolute path of the open file (the temporary one until commit)
-  std::string final_path_;      // absolute path the file is known by
+  std::uint64_t written_ = 0;  // next offset, for regular files
+  std::string open_path_;      // absolute path of the open file (the temporary one until commit)
+  std::string final_path_;     // absolute path the file is known by
   std::string setting_;
-  bool temporary_ = false;      // open_path_ is a temporary file still to be renamed
+  bool temporary_ = false;  // open_path_ is a temporary file still to be renamed
 };
 
 RUNNER_END_NAMESPACE

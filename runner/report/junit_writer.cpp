@@ -125,8 +125,8 @@ IoResult JunitWriter::on_result(const CaseDescriptor& descriptor, const TestOutc
   return {};
 }
 
-IoResult JunitWriter::write_testcase(const Record& record, bool show_output,
-                                     CdataForm cdata_form, DocumentOutput& out) {
+IoResult JunitWriter::write_testcase(const Record& record, bool show_output, CdataForm cdata_form,
+                                     DocumentOutput& out) {
   using Kind = TestOutcome::Kind;
   const JunitNames names = junit_names(record.name, record.kind);
   if (record.outcome.kind == Kind::ignored) return {};
@@ -172,15 +172,15 @@ IoResult JunitWriter::write_testcase(const Record& record, bool show_output,
 
 IoValue<bool> JunitWriter::on_run_finish(const RunTally& tally) {
   // An interrupted run reports only the checks that started: the count says as many.
-  const std::size_t tests =
-      tally.interrupted ? tally.passed + tally.failed + tally.ignored + tally.measured
-                        : tally.total;
-  const std::string suite_start =
-      "<testsuites><testsuite" + plain_attribute("name", "test") +
-      plain_attribute("package", "test") + plain_attribute("id", "0") +
-      plain_attribute("errors", "0") + plain_attribute("failures", std::to_string(tally.failed)) +
-      plain_attribute("tests", std::to_string(tests)) +
-      plain_attribute("skipped", std::to_string(tally.ignored)) + " >";
+  const std::size_t tests = tally.interrupted
+                                ? tally.passed + tally.failed + tally.ignored + tally.measured
+                                : tally.total;
+  const std::string suite_start = "<testsuites><testsuite" + plain_attribute("name", "test") +
+                                  plain_attribute("package", "test") + plain_attribute("id", "0") +
+                                  plain_attribute("errors", "0") +
+                                  plain_attribute("failures", std::to_string(tally.failed)) +
+                                  plain_attribute("tests", std::to_string(tests)) +
+                                  plain_attribute("skipped", std::to_string(tally.ignored)) + " >";
   std::vector<Record> results = std::move(results_);
   results_.clear();
   for (std::size_t t = 0; t < targets_.size(); ++t) {

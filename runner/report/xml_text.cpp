@@ -87,7 +87,9 @@ constexpr std::size_t kPiece = 64 * 1024;
 constexpr std::size_t kSectionSize = 1024 * 1024;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool is_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 // A cut before `at` splits no UTF-8 sequence (the decoding of each side is the decoding of the
 // whole) and no "]]>" or "<?".

@@ -44,13 +44,13 @@ Env with_status_file(Env env, const std::string& path) {
 // the working directory afterwards.
 TEST(ReportFiles, RelativePathsStayWhereTheRunStarted) {
   TempDir dir;
-  auto r = run(fixture("report_files"),
-               {.args = {"--test-threads", "1", "--logfile", "run.log", "--exact",
-                         "changes_directory", "passes_afterwards"},
-                .env = with_status_file({{"XML_OUTPUT_FILE", "report.xml"},
-                                         {"REPORT_FILES_DIR", dir.path()}},
-                                        "status"),
-                .cwd = dir.path()});
+  auto r =
+      run(fixture("report_files"),
+          {.args = {"--test-threads", "1", "--logfile", "run.log", "--exact", "changes_directory",
+                    "passes_afterwards"},
+           .env = with_status_file(
+               {{"XML_OUTPUT_FILE", "report.xml"}, {"REPORT_FILES_DIR", dir.path()}}, "status"),
+           .cwd = dir.path()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, kWarning);
   EXPECT_EQ(entries(dir.path()),
@@ -64,11 +64,11 @@ TEST(ReportFiles, RelativePathsStayWhereTheRunStarted) {
 // gets none of the runner's reports in it; the reports are complete where they belong.
 TEST(ReportFiles, ClosedDescriptorsAreOpenedAgainByTheirPath) {
   TempDir dir;
-  auto r = run(fixture("report_files"),
-               {.args = {"--test-threads", "1", "--logfile", dir.file("run.log"), "--exact",
-                         "closes_descriptors_and_opens_a_log", "passes_afterwards"},
-                .env = {{"XML_OUTPUT_FILE", dir.file("report.xml")},
-                        {"REPORT_FILES_DIR", dir.path()}}});
+  auto r =
+      run(fixture("report_files"),
+          {.args = {"--test-threads", "1", "--logfile", dir.file("run.log"), "--exact",
+                    "closes_descriptors_and_opens_a_log", "passes_afterwards"},
+           .env = {{"XML_OUTPUT_FILE", dir.file("report.xml")}, {"REPORT_FILES_DIR", dir.path()}}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(read_file(dir.file("daemon.log")), "daemon started\n");
   EXPECT_EQ(read_file(dir.file("run.log")),
@@ -98,11 +98,15 @@ TEST(ReportFiles, FifoWithoutReaderOrFolderIsAnErrorBeforeAnyCheck) {
       {fifo,
        {"--logfile", fifo},
        {},
-       kWarning + "error: io error when running tests: no_reader: " + no_reader +
-           " (--logfile \"" + fifo + "\")\n"},
-      {fifo, {}, {{"XML_OUTPUT_FILE", fifo}},
+       kWarning + "error: io error when running tests: no_reader: " + no_reader + " (--logfile \"" +
+           fifo + "\")\n"},
+      {fifo,
+       {},
+       {{"XML_OUTPUT_FILE", fifo}},
        "error: cannot create XML_OUTPUT_FILE \"" + fifo + "\": a FIFO with no reader\n"},
-      {fifo, {}, with_status_file({}, fifo),
+      {fifo,
+       {},
+       with_status_file({}, fifo),
        "error: cannot create TEST_SHARD_STATUS_FILE \"" + fifo + "\": a FIFO with no reader\n"},
       {dir.path(),
        {"--logfile", dir.path()},
@@ -111,7 +115,9 @@ TEST(ReportFiles, FifoWithoutReaderOrFolderIsAnErrorBeforeAnyCheck) {
            "error: io error when running tests: os error 21 (is_a_directory): \"Is a "
            "directory\" (--logfile \"" +
            dir.path() + "\")\n"},
-      {dir.path(), {}, with_status_file({}, dir.path()),
+      {dir.path(),
+       {},
+       with_status_file({}, dir.path()),
        "error: cannot create TEST_SHARD_STATUS_FILE \"" + dir.path() +
            "\": Is a directory (os error 21)\n"},
   };
@@ -137,20 +143,19 @@ TEST(ReportFiles, FifoWithAReaderKeepsWorking) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  auto r = run(fixture("report_files"),
-               {.args = {"--logfile", fifo, "--exact", "passes_afterwards"},
-                .env = {{"REPORT_FILES_DIR", dir.path()}}});
+  auto r =
+      run(fixture("report_files"), {.args = {"--logfile", fifo, "--exact", "passes_afterwards"},
+                                    .env = {{"REPORT_FILES_DIR", dir.path()}}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   char buffer[256];
   const ssize_t n = read(reader, buffer, sizeof buffer);
   close(reader);
-  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0),
-            "ok passes_afterwards\n");
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "ok passes_afterwards\n");
 
-  auto piped = run(fixture("report_files"),
-                   {.args = {"--test-threads", "1", "--logfile", "/dev/stdout", "--exact",
-                             "passes_afterwards"},
-                    .env = {{"REPORT_FILES_DIR", dir.path()}}});
+  auto piped = run(
+      fixture("report_files"),
+      {.args = {"--test-threads", "1", "--logfile", "/dev/stdout", "--exact", "passes_afterwards"},
+       .env = {{"REPORT_FILES_DIR", dir.path()}}});
   EXPECT_EQ(piped.exit_code, 0) << piped.err;
   EXPECT_NE(piped.out.find("ok passes_afterwards\n"), std::string::npos) << piped.out;
 }
@@ -159,10 +164,9 @@ TEST(ReportFiles, FifoWithAReaderKeepsWorking) {
 // and leaves nothing in the working directory.
 TEST(ReportFiles, EmptyPathIsUnset) {
   TempDir dir;
-  auto r = run(fixture("minimal"),
-               {.args = {"--test-threads", "1"},
-                .env = with_status_file({{"XML_OUTPUT_FILE", ""}}, ""),
-                .cwd = dir.path()});
+  auto r = run(fixture("minimal"), {.args = {"--test-threads", "1"},
+                                    .env = with_status_file({{"XML_OUTPUT_FILE", ""}}, ""),
+                                    .cwd = dir.path()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   auto plain = run(fixture("minimal"), {.args = {"--test-threads", "1"}});
@@ -206,9 +210,9 @@ TEST(ReportFiles, WriteAndRenameErrorsNameTheFile) {
 TEST(ReportFiles, KillLimitPastTheClockNeverKills) {
   auto plain = run(fixture("minimal"), {.args = {"--test-threads", "1"}});
   for (const char* seconds : {"9000000000", "10000000000", "18446744073709551615"}) {
-    auto r = run(fixture("minimal"),
-                 {.args = {"--test-threads", "1"},
-                  .env = {{"TEST_SUPERVISE", "1"}, {"TEST_KILL_AFTER", seconds}}});
+    auto r =
+        run(fixture("minimal"), {.args = {"--test-threads", "1"},
+                                 .env = {{"TEST_SUPERVISE", "1"}, {"TEST_KILL_AFTER", seconds}}});
     EXPECT_EQ(r.exit_code, 0) << seconds << r.out;
     EXPECT_EQ(mask_times(r.out), mask_times(plain.out)) << seconds;
   }

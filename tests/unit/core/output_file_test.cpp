@@ -71,8 +71,8 @@ TEST(ReplacingFile, WhatIsNotARegularFileIsWrittenInPlace) {
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 
   // Errors are those of creating the file itself.
-  auto missing = OutputFile::create_replacing(dir.file("no/such/dir/report.xml"),
-                                                 "XML_OUTPUT_FILE");
+  auto missing =
+      OutputFile::create_replacing(dir.file("no/such/dir/report.xml"), "XML_OUTPUT_FILE");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().code(), ENOENT);
 }

@@ -252,8 +252,8 @@ TEST(XmlText, LongOutputIsEncodedAsAWhole) {
   EXPECT_EQ(unsplit, text);
 
   std::string per_line =
-      "<![CDATA[" +
-      replaced(replaced(text, "<?", "<]]><![CDATA[?"), "\n", "]]>&#xA;<![CDATA[") + "]]>";
+      "<![CDATA[" + replaced(replaced(text, "<?", "<]]><![CDATA[?"), "\n", "]]>&#xA;<![CDATA[") +
+      "]]>";
   // The output ends with a line feed, so its last section is empty and stays; the empty ones
   // between line feeds go (the text holds no such markup of its own).
   const std::string empty = "<![CDATA[]]>";
