@@ -21,7 +21,7 @@ IoResult list_with_writer(const RunOptions& options, const std::vector<TestCase>
   // The log file exists (truncated) before anything of the listing is written.
   std::optional<OutputFile> log;
   if (options.logfile) {
-    IoValue<OutputFile> created = OutputFile::create(*options.logfile);
+    IoValue<OutputFile> created = OutputFile::create(*options.logfile, "--logfile");
     if (!created.ok()) return created.error();
     log.emplace(std::move(created.value()));
   }

@@ -7,9 +7,19 @@
 #include <cerrno>
 
 #include "core/number.h"
+#include "core/open_without_blocking.h"
 #include "runner/debug_form.h"
 
 RUNNER_BEGIN_NAMESPACE
+namespace {
+
+// An empty path names no file: the setting counts as unset.
+std::optional<std::string> non_empty(std::optional<std::string> path) {
+  if (path && path->empty()) return std::nullopt;
+  return path;
+}
+
+}  // namespace
 
 std::optional<std::string> read_sharding_settings(RunOptions& options, const EnvLookup& env) {
   auto total_text = env("TEST_TOTAL_SHARDS");
@@ -29,9 +39,9 @@ std::optional<std::string> read_sharding_settings(RunOptions& options, const Env
     }
     options.shard = Shard{static_cast<std::size_t>(std::get<std::uint64_t>(index)),
                           static_cast<std::size_t>(std::get<std::uint64_t>(total))};
-    options.shard_status_file = env("TEST_SHARD_STATUS_FILE");
+    options.shard_status_file = non_empty(env("TEST_SHARD_STATUS_FILE"));
   }
-  options.xml_output_file = env("XML_OUTPUT_FILE");
+  options.xml_output_file = non_empty(env("XML_OUTPUT_FILE"));
   return std::nullopt;
 }
 
@@ -41,11 +51,9 @@ std::string unusable_file_error(const char* setting, const std::string& path,
 }
 
 std::optional<std::string> touch_shard_status_file(const std::string& path) {
-  int fd;
-  do {
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return unusable_file_error("TEST_SHARD_STATUS_FILE", path, IoError::os(errno));
+  IoValue<int> opened = open_without_blocking(path, O_CREAT);
+  if (!opened.ok()) return unusable_file_error("TEST_SHARD_STATUS_FILE", path, opened.error());
+  const int fd = opened.value();
   int updated = futimens(fd, nullptr);
   int error = errno;
   close(fd);

@@ -15,7 +15,8 @@
 RUNNER_BEGIN_NAMESPACE
 
 // Reads TEST_TOTAL_SHARDS, TEST_SHARD_INDEX, TEST_SHARD_STATUS_FILE and XML_OUTPUT_FILE into the
-// options. Returns an error message for invalid shard values; with none set nothing changes.
+// options. Returns an error message for invalid shard values; with none set nothing changes. An
+// empty file path counts as unset.
 std::optional<std::string> read_sharding_settings(RunOptions& options, const EnvLookup& env);
 
 // Keeps this shard's share of the selected cases (or of their positions): every total-th one,

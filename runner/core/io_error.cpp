@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runner/debug_form.h"
+
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
@@ -55,11 +57,19 @@ IoError IoError::custom(std::string kind, std::string message) {
   return e;
 }
 
+IoError IoError::on_file(std::string setting, std::string path) const {
+  IoError e = *this;
+  e.setting_ = std::move(setting);
+  e.path_ = std::move(path);
+  return e;
+}
+
 std::string IoError::debug() const {
-  if (is_os()) {
-    return "os error " + std::to_string(code_) + " (" + kind_ + "): " + quoted(message_);
-  }
-  return kind_ + ": " + quoted(message_);
+  std::string text = is_os()
+                         ? "os error " + std::to_string(code_) + " (" + kind_ + "): " + quoted(message_)
+                         : kind_ + ": " + quoted(message_);
+  if (!setting_.empty()) text += " (" + setting_ + " " + debug_text(path_) + ")";
+  return text;
 }
 
 std::string IoError::display() const {

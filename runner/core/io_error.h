@@ -19,7 +19,12 @@ class IoError {
   const std::string& kind() const { return kind_; }
   const std::string& message() const { return message_; }
 
-  // `os error 32 (broken_pipe): "Broken pipe"` or `invalid_data: "message"`.
+  // The same error, naming the file it happened on: the setting or option that named the file
+  // and its path.
+  IoError on_file(std::string setting, std::string path) const;
+
+  // `os error 32 (broken_pipe): "Broken pipe"` or `invalid_data: "message"`, followed by
+  // ` (--logfile "/tmp/run.log")` for an error on a named file.
   std::string debug() const;
   // The message alone, with " (os error N)" for operating-system errors.
   std::string display() const;
@@ -28,6 +33,8 @@ class IoError {
   int code_ = 0;
   std::string kind_;
   std::string message_;
+  std::string setting_;  // empty unless the error happened on a named file
+  std::string path_;
 };
 
 // Success or an IoError.

@@ -35,6 +35,8 @@ struct RunTally {
   // Faults that no check's report could hold (a worker process that died between checks, or a
   // thread that failed after its check had been reported): they fail the run all the same.
   std::size_t faults = 0;
+  // The run was stopped by SIGINT or SIGTERM: checks that never started are not reported.
+  bool interrupted = false;
 };
 
 // No check failed and nothing else went wrong.

@@ -6,6 +6,7 @@
 #include "cli/duplicate_names.h"
 #include "cli/listing.h"
 #include "cli/option_interpretation.h"
+#include "cli/report_paths.h"
 #include "cli/settings.h"
 #include "cli/sharding.h"
 #include "core/fd_output.h"
@@ -55,6 +56,10 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
     (void)write_all(STDERR_FILENO, "error: " + *error + "\n");
     end_process(101);
   }
+  if (auto error = resolve_report_paths(options)) {
+    (void)write_all(STDERR_FILENO, "error: " + *error + "\n");
+    end_process(101);
+  }
   // Two checks with one name would be run, filtered and reported as one.
   if (auto error = duplicate_name_error(cases)) {
     (void)write_all(STDERR_FILENO, "error: " + *error + "\n");
@@ -83,7 +88,8 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   }
   std::optional<OutputFile> xml_file;
   if (options.xml_output_file) {
-    IoValue<OutputFile> created = OutputFile::create_replacing(*options.xml_output_file);
+    IoValue<OutputFile> created =
+        OutputFile::create_replacing(*options.xml_output_file, "XML_OUTPUT_FILE");
     if (!created.ok()) {
       (void)write_all(
           STDERR_FILENO,

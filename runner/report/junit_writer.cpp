@@ -57,7 +57,38 @@ JunitNames junit_names(std::string_view full_name, TestKind kind) {
   return {"unknown", std::string(full_name)};
 }
 
-JunitWriter::JunitWriter(ConsoleOutput output) : output_(std::move(output)) {}
+JunitWriter::JunitWriter(ConsoleOutput output, CdataForm cdata_form) {
+  targets_.push_back(Target{std::move(output), cdata_form});
+}
+
+void JunitWriter::add_copy(ConsoleOutput output, CdataForm cdata_form) {
+  targets_.push_back(Target{std::move(output), cdata_form});
+}
+
+// Collects the document's text and hands it to the output a large piece at a time: one write
+// for an ordinary document, and a bounded buffer for one that holds a lot of output.
+class JunitWriter::DocumentOutput {
+ public:
+  explicit DocumentOutput(ConsoleOutput& output) : output_(output) {}
+
+  IoResult put(std::string_view text) {
+    pending_ += text;
+    if (pending_.size() < kFlushSize) return {};
+    return flush();
+  }
+
+  IoResult flush() {
+    if (pending_.empty()) return {};
+    IoResult written = output_.write(pending_);
+    pending_.clear();
+    return written;
+  }
+
+ private:
+  static constexpr std::size_t kFlushSize = 256 * 1024;
+  ConsoleOutput& output_;
+  std::string pending_;
+};
 
 IoResult JunitWriter::on_discovery_start() {
   return not_implemented();
@@ -74,8 +105,10 @@ IoResult JunitWriter::on_discovery_finish(const ListingCounts& /*counts*/) {
 
 IoResult JunitWriter::on_run_start(std::size_t /*count*/,
                                    std::optional<std::uint64_t> /*shuffle_seed*/) {
-  return output_.write("<?xml" + plain_attribute("version", "1.0") +
-                       plain_attribute("encoding", "UTF-8") + "?>");
+  const std::string declaration =
+      "<?xml" + plain_attribute("version", "1.0") + plain_attribute("encoding", "UTF-8") + "?>";
+  for (Target& target : targets_) RUNNER_TRY(target.output.write(declaration));
+  return {};
 }
 
 IoResult JunitWriter::on_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
@@ -92,34 +125,44 @@ IoResult JunitWriter::on_result(const CaseDescriptor& descriptor, const TestOutc
   return {};
 }
 
-std::string JunitWriter::testcase_text(const Record& record, bool show_output) const {
+IoResult JunitWriter::write_testcase(const Record& record, bool show_output, CdataForm cdata_form,
+                                     DocumentOutput& out) {
   using Kind = TestOutcome::Kind;
   const JunitNames names = junit_names(record.name, record.kind);
   if (record.outcome.kind == Kind::ignored) return {};
   if (record.outcome.kind == Kind::measured) {
-    return "<testcase" + attribute("classname", "benchmark::" + names.class_name) +
-           attribute("name", names.name) +
-           plain_attribute("time", format_number(record.outcome.bench.total)) + " />";
+    return out.put("<testcase" + attribute("classname", "benchmark::" + names.class_name) +
+                   attribute("name", names.name) +
+                   plain_attribute("time", format_number(record.outcome.bench.total)) + " />");
   }
 
-  std::string text = "<testcase" + attribute("classname", names.class_name) +
-                     attribute("name", names.name) +
-                     plain_attribute("time", format_seconds(record.time));
-  const std::string system_out =
-      record.output.empty() ? std::string()
-                            : "<system-out>" + xml_character_data(record.output) + "</system-out>";
+  const std::string start = "<testcase" + attribute("classname", names.class_name) +
+                            attribute("name", names.name) +
+                            plain_attribute("time", format_seconds(record.time));
+  auto system_out = [&]() -> IoResult {
+    if (record.output.empty()) return {};
+    RUNNER_TRY(out.put("<system-out>"));
+    RUNNER_TRY(write_character_data(record.output, cdata_form,
+                                    [&out](std::string_view piece) { return out.put(piece); }));
+    return out.put("</system-out>");
+  };
   switch (record.outcome.kind) {
     case Kind::passed:
-      if (show_output && !system_out.empty()) return text + ">" + system_out + "</testcase>";
-      return text + "/>";
+      if (!show_output || record.output.empty()) return out.put(start + "/>");
+      RUNNER_TRY(out.put(start + ">"));
+      RUNNER_TRY(system_out());
+      return out.put("</testcase>");
     case Kind::failed:
-      return text + "><failure" + plain_attribute("type", "assert") + "/>" + system_out +
-             "</testcase>";
+      RUNNER_TRY(out.put(start + "><failure" + plain_attribute("type", "assert") + "/>"));
+      RUNNER_TRY(system_out());
+      return out.put("</testcase>");
     case Kind::failed_with_message:
-      return text + "><failure" + attribute("message", record.outcome.message) +
-             plain_attribute("type", "assert") + "/>" + system_out + "</testcase>";
+      RUNNER_TRY(out.put(start + "><failure" + attribute("message", record.outcome.message) +
+                         plain_attribute("type", "assert") + "/>"));
+      RUNNER_TRY(system_out());
+      return out.put("</testcase>");
     case Kind::time_limit_exceeded:
-      return text + "><failure" + plain_attribute("type", "timeout") + "/></testcase>";
+      return out.put(start + "><failure" + plain_attribute("type", "timeout") + "/></testcase>");
     case Kind::ignored:
     case Kind::measured:
       break;
@@ -128,23 +171,39 @@ std::string JunitWriter::testcase_text(const Record& record, bool show_output) c
 }
 
 IoValue<bool> JunitWriter::on_run_finish(const RunTally& tally) {
-  std::string document = "<testsuites><testsuite" + plain_attribute("name", "test") +
-                         plain_attribute("package", "test") + plain_attribute("id", "0") +
-                         plain_attribute("errors", std::to_string(tally.faults)) +
-                         plain_attribute("failures", std::to_string(tally.failed)) +
-                         plain_attribute("tests", std::to_string(tally.total)) +
-                         plain_attribute("skipped", std::to_string(tally.ignored)) + " >";
-  for (const Record& record : results_) document += testcase_text(record, tally.show_output);
-  document += "<system-out/><system-err/></testsuite></testsuites>\n";
+  // An interrupted run reports only the checks that started: the count says as many.
+  const std::size_t tests = tally.interrupted
+                                ? tally.passed + tally.failed + tally.ignored + tally.measured
+                                : tally.total;
+  const std::string suite_start = "<testsuites><testsuite" + plain_attribute("name", "test") +
+                                  plain_attribute("package", "test") + plain_attribute("id", "0") +
+                                  plain_attribute("errors", std::to_string(tally.faults)) +
+                                  plain_attribute("failures", std::to_string(tally.failed)) +
+                                  plain_attribute("tests", std::to_string(tests)) +
+                                  plain_attribute("skipped", std::to_string(tally.ignored)) + " >";
+  std::vector<Record> results = std::move(results_);
   results_.clear();
-  RUNNER_TRY(output_.write(document));
+  for (std::size_t t = 0; t < targets_.size(); ++t) {
+    const bool last = t + 1 == targets_.size();
+    DocumentOutput out(targets_[t].output);
+    RUNNER_TRY(out.put(suite_start));
+    for (Record& record : results) {
+      RUNNER_TRY(write_testcase(record, tally.show_output, targets_[t].cdata_form, out));
+      // Once written for the last time, an output is let go at once.
+      if (last) record.output = std::string();
+    }
+    RUNNER_TRY(out.put("<system-out/><system-err/></testsuite></testsuites>\n"));
+    RUNNER_TRY(out.flush());
+  }
   return run_passed(tally);
 }
 
 IoResult JunitWriter::on_merged_doctest_times(double total_seconds, double compile_seconds) {
-  return output_.write("<report" + plain_attribute("total_time", format_number(total_seconds)) +
-                       plain_attribute("compilation_time", format_number(compile_seconds)) +
-                       "></report>\n");
+  const std::string report =
+      "<report" + plain_attribute("total_time", format_number(total_seconds)) +
+      plain_attribute("compilation_time", format_number(compile_seconds)) + "></report>\n";
+  for (Target& target : targets_) RUNNER_TRY(target.output.write(report));
+  return {};
 }
 
 RUNNER_END_NAMESPACE

@@ -6,18 +6,24 @@
 
 #include "core/report_writer.h"
 #include "report/console_output.h"
+#include "report/xml_text.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
 
 // A JUnit-style XML document: the declaration at run start, everything else in one line at the
-// end of the run.
+// end of the run. The end is written in pieces of bounded size, so that writing it needs no more
+// memory than the results it holds.
 class JunitWriter final : public ReportWriter {
  public:
   // Class name of a unit check whose name has no "::" path.
   static constexpr std::string_view root_class_name = "root";
 
-  explicit JunitWriter(ConsoleOutput output);
+  explicit JunitWriter(ConsoleOutput output, CdataForm cdata_form = CdataForm::per_line);
+
+  // Writes the same document to `output` as well, with captured output in `cdata_form`: two
+  // documents of one run from one held copy of each result.
+  void add_copy(ConsoleOutput output, CdataForm cdata_form);
 
   IoResult on_discovery_start() override;
   IoResult on_test_discovered(const CaseDescriptor& descriptor,
@@ -39,9 +45,15 @@ class JunitWriter final : public ReportWriter {
     std::string output;
   };
 
-  std::string testcase_text(const Record& record, bool show_output) const;
+  struct Target {
+    ConsoleOutput output;
+    CdataForm cdata_form;
+  };
+  class DocumentOutput;
+  static IoResult write_testcase(const Record& record, bool show_output, CdataForm cdata_form,
+                                 DocumentOutput& out);
 
-  ConsoleOutput output_;
+  std::vector<Target> targets_;  // the first one's errors come first
   std::vector<Record> results_;
 };
 

@@ -3,6 +3,7 @@
 #include "report/json_writer.h"
 #include "report/junit_writer.h"
 #include "report/pretty_writer.h"
+#include "report/tee_writer.h"
 #include "report/terse_writer.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -22,6 +23,17 @@ std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, ConsoleOutput
       return std::make_unique<JunitWriter>(std::move(output));
   }
   return nullptr;
+}
+
+std::unique_ptr<ReportWriter> with_junit_copy(std::unique_ptr<ReportWriter> writer,
+                                              ConsoleOutput xml_output) {
+  // Read by tools, not people: one section per output keeps the document the output's size.
+  if (auto* junit = dynamic_cast<JunitWriter*>(writer.get())) {
+    junit->add_copy(std::move(xml_output), CdataForm::whole);
+    return writer;
+  }
+  return std::make_unique<TeeWriter>(
+      std::move(writer), std::make_unique<JunitWriter>(std::move(xml_output), CdataForm::whole));
 }
 
 std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, ConsoleOutput output) {

@@ -60,6 +60,14 @@ const char* kJsonLinesEndWithTheSuiteEvent =
     "assert lines[-1][\"type\"]==\"suite\" and lines[-1][\"event\"]==\"failed\", lines[-1]\n"
     "assert lines[-1][\"passed\"]==1 and lines[-1][\"failed\"]==1, lines[-1]'";
 
+// The document's counts match its elements: every check counted in tests is a testcase or is
+// counted as skipped, also when checks never started.
+const char* kJunitCountsMatchElements =
+    "python3 -c 'import sys,xml.etree.ElementTree as t\n"
+    "suite=t.fromstring(sys.stdin.buffer.read()).find(\"testsuite\")\n"
+    "cases=len(suite.findall(\"testcase\"))\n"
+    "assert int(suite.get(\"tests\"))==cases+int(suite.get(\"skipped\")), (suite.attrib, cases)'";
+
 // Each format's report of an interrupted one-thread run, and how to read it back.
 struct InterruptedReport {
   const char* format;
@@ -70,7 +78,7 @@ const InterruptedReport kInterruptedReports[] = {
     {"pretty", "formats/interrupted_pretty.txt", nullptr},
     {"terse", "formats/interrupted_terse.txt", nullptr},
     {"json", "formats/interrupted_json.txt", kJsonLinesEndWithTheSuiteEvent},
-    {"junit", "formats/interrupted_junit.txt", "xmllint --noout -"},
+    {"junit", "formats/interrupted_junit.txt", kJunitCountsMatchElements},
 };
 
 TEST(InterruptedRun, EveryFormatIsCompleteAndNamesTheRunningCheck) {
@@ -151,7 +159,8 @@ TEST(InterruptedRun, XmlOutputFileIsReplacedOnlyByACompleteDocument) {
 namespace {
 
 // Supervised, the supervisor takes the signal and asks its worker to report the running checks
-// with what they printed so far: the reports are those of an in-process run.
+// with what they printed so far: the reports are those of an in-process run. The XML report holds
+// each output in one section.
 TEST(InterruptedRun, SupervisedRunsReportAsInProcessOnes) {
   for (const InterruptedReport& c : kInterruptedReports) {
     SCOPED_TRACE(c.format);
@@ -170,7 +179,7 @@ TEST(InterruptedRun, SupervisedRunsReportAsInProcessOnes) {
     EXPECT_EQ(pipe_to("xmllint --noout -", document), 0) << document;
     EXPECT_NE(document.find("name=\"keeps_running\" time=\"0\"><failure message=\"interrupted "
                             "by signal 15 (SIGTERM)\" type=\"assert\"/><system-out><![CDATA["
-                            "working on keeps_running]]>"),
+                            "working on keeps_running\n]]>"),
               std::string::npos)
         << document;
   }

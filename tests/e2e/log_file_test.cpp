@@ -116,7 +116,8 @@ TEST(LogFile, UncreatablePathEndsWith101BeforeAnyReport) {
     EXPECT_EQ(r.err,
               kWarning +
                   "error: io error when running tests: os error 2 (not_found): \"No such file or "
-                  "directory\"\n")
+                  "directory\" (--logfile \"" +
+                  missing + "\")\n")
         << format;
   }
 }

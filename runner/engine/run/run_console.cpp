@@ -6,7 +6,6 @@
 #include "engine/run/thread_count.h"
 #include "report/console_output.h"
 #include "report/file_sink.h"
-#include "report/tee_writer.h"
 #include "report/writers.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -43,8 +42,7 @@ IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& 
     // console shows. It replaces an earlier report only once it is complete.
     xml_file = std::make_shared<FileSink>(std::move(*xml_output_file));
     ConsoleOutput xml_output(xml_file, nullptr, false);
-    writer = std::make_unique<TeeWriter>(
-        std::move(writer), make_run_writer(ReportFormat::junit, std::move(xml_output), settings));
+    writer = with_junit_copy(std::move(writer), std::move(xml_output));
   }
   IoValue<bool> result = run_with_writer(options, cases, *writer, execute);
   if (result.ok() && xml_file) RUNNER_TRY(xml_file->commit());

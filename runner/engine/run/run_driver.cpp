@@ -141,7 +141,7 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
                               ReportWriter& writer, const PlanExecutor& execute) {
   RunTally tally;
   if (options.logfile) {
-    IoValue<OutputFile> log = OutputFile::create(*options.logfile);
+    IoValue<OutputFile> log = OutputFile::create(*options.logfile, "--logfile");
     if (!log.ok()) return log.error();
     tally.log_file = std::move(log.value());
   }
@@ -155,6 +155,7 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
   tally.run_time = Duration::from_chrono(std::chrono::steady_clock::now() - start);
   // A thread that outlived its check and failed afterwards fails the run in its summary too.
   if (failures_outside_checks()) ++tally.faults;
+  tally.interrupted = interrupt_signal() != 0;
   verify_tally(options, tally);
   return writer.on_run_finish(tally);
 }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/clock_wait.h"
 #include "core/fd_output.h"
 #include "core/number.h"
 #include "core/text.h"
@@ -407,7 +408,7 @@ class Supervisor {
                                                                                 Clock::now());
         timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
       } else if (kill_after_ && !running.empty()) {
-        const Clock::time_point deadline = oldest(running) + kill_time();
+        const Clock::time_point deadline = wait_deadline(oldest(running), kill_time());
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
@@ -460,7 +461,7 @@ class Supervisor {
                            ending_of(*worker, running, started, status));
       }
       if (kill_after_ && !stop_asked_ && !running.empty() &&
-          Clock::now() >= oldest(running) + kill_time()) {
+          Clock::now() >= wait_deadline(oldest(running), kill_time())) {
         worker->kill_and_reap();
         WorkerEnding ending = ending_of(*worker, running, started, std::nullopt);
         ending.killed_for_time = true;
@@ -623,10 +624,8 @@ class Supervisor {
     return first;
   }
 
-  std::chrono::seconds kill_time() const {
-    return std::chrono::seconds(
-        static_cast<std::int64_t>(std::min<std::uint64_t>(*kill_after_, std::uint64_t{1} << 40)));
-  }
+  // A limit past what the clock holds is the longest it holds: never reached.
+  Clock::duration kill_time() const { return clock_wait(*kill_after_); }
 
   // What the supervisor knows of a worker that has ended, its records read to the end.
   static WorkerEnding ending_of(WorkerProcess& worker, const std::vector<Running>& running,

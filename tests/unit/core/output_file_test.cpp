@@ -24,7 +24,7 @@ TEST(ReplacingFile, TakesThePlaceOfTheOldFileOnlyWhenCommitted) {
   const std::string path = dir.file("report.xml");
   write_file(path, "old");
   {
-    auto file = OutputFile::create_replacing(path);
+    auto file = OutputFile::create_replacing(path, "XML_OUTPUT_FILE");
     ASSERT_TRUE(file.ok());
     ASSERT_TRUE(file.value().write("half a docu").ok());
     EXPECT_EQ(read_file(path), "old");
@@ -34,7 +34,7 @@ TEST(ReplacingFile, TakesThePlaceOfTheOldFileOnlyWhenCommitted) {
   EXPECT_EQ(read_file(path), "old");
   EXPECT_EQ(entries(dir.path()), 1u);
 
-  auto file = OutputFile::create_replacing(path);
+  auto file = OutputFile::create_replacing(path, "XML_OUTPUT_FILE");
   ASSERT_TRUE(file.ok());
   ASSERT_TRUE(file.value().write("new").ok());
   ASSERT_TRUE(file.value().commit().ok());
@@ -43,7 +43,7 @@ TEST(ReplacingFile, TakesThePlaceOfTheOldFileOnlyWhenCommitted) {
 
   // A file that did not exist appears only at the commit.
   const std::string fresh = dir.file("fresh.xml");
-  auto created = OutputFile::create_replacing(fresh);
+  auto created = OutputFile::create_replacing(fresh, "XML_OUTPUT_FILE");
   ASSERT_TRUE(created.ok());
   EXPECT_FALSE(std::filesystem::exists(fresh));
   ASSERT_TRUE(created.value().commit().ok());
@@ -57,21 +57,22 @@ TEST(ReplacingFile, WhatIsNotARegularFileIsWrittenInPlace) {
   write_file(target, "old");
   const std::string link = dir.file("link.xml");
   std::filesystem::create_symlink(target, link);
-  auto file = OutputFile::create_replacing(link);
+  auto file = OutputFile::create_replacing(link, "XML_OUTPUT_FILE");
   ASSERT_TRUE(file.ok());
   ASSERT_TRUE(file.value().write("new").ok());
   ASSERT_TRUE(file.value().commit().ok());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(read_file(target), "new");
 
-  auto device = OutputFile::create_replacing("/dev/null");
+  auto device = OutputFile::create_replacing("/dev/null", "XML_OUTPUT_FILE");
   ASSERT_TRUE(device.ok());
   ASSERT_TRUE(device.value().write("nothing").ok());
   ASSERT_TRUE(device.value().commit().ok());
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 
   // Errors are those of creating the file itself.
-  auto missing = OutputFile::create_replacing(dir.file("no/such/dir/report.xml"));
+  auto missing =
+      OutputFile::create_replacing(dir.file("no/such/dir/report.xml"), "XML_OUTPUT_FILE");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().code(), ENOENT);
 }

@@ -198,6 +198,70 @@ TEST(XmlText, CharacterData) {
   for (const Case& c : cases) EXPECT_EQ(xml_character_data(c.bytes), c.expected) << c.bytes;
 }
 
+// The form of the XML report file: one section, split only around "]]>".
+TEST(XmlText, CharacterDataInOneSection) {
+  struct Case {
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"", "<![CDATA[]]>"},
+      {"a\nb\n", "<![CDATA[a\nb\n]]>"},
+      {"\n\n", "<![CDATA[\n\n]]>"},
+      {"x]]>y", "<![CDATA[x]]]]><![CDATA[>y]]>"},
+      {"<?xml?>\n", "<![CDATA[<?xml?>\n]]>"},
+      {"\x1b[0m\xC3(", "<![CDATA[\xEF\xBF\xBD[0m\xEF\xBF\xBD(]]>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(xml_character_data(c.bytes, CdataForm::whole), c.expected) << c.bytes;
+  }
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+    out += text.substr(start, at - start);
+    out += to;
+    start = at + from.size();
+  }
+  return out + text.substr(start);
+}
+
+// Long output is encoded a piece at a time; wherever the pieces are cut, the result is that of
+// the rules applied to the whole text at once.
+TEST(XmlText, LongOutputIsEncodedAsAWhole) {
+  std::string bytes;
+  // A motif of odd length puts every sequence, invalid byte and split text across cuts.
+  for (int i = 0; i < 20000; ++i) bytes += "ab]]>c<?d\n\n\xC3\xA9\xE2\x82\xAC\xFF]]\xF0\x9F\x98";
+  bytes += std::string(150000, ']') + ">" + std::string(150000, '\x80') + "<?" +
+           std::string(100000, '\n');
+  const std::string text = replaced(xml_safe_text(bytes), "]]>", "]]]]><![CDATA[>");
+
+  // Over a megabyte, the whole form writes a character between two sections now and then, never
+  // inside a character or a "]]>"; read back, it is the same text.
+  const std::string whole = xml_character_data(bytes, CdataForm::whole);
+  EXPECT_GT(whole.size(), text.size());
+  EXPECT_LT(whole.size(), text.size() + text.size() / 1000);
+  std::string unsplit = whole.substr(9, whole.size() - 12);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int c = 1; c < 0x80; ++c) {
+    const std::string reference = std::string("]]>&#x") + kHex[c >> 4] + kHex[c & 0xF] + ";";
+    unsplit = replaced(unsplit, reference + "<![CDATA[", std::string(1, static_cast<char>(c)));
+  }
+  EXPECT_NE(unsplit, whole.substr(9, whole.size() - 12));
+  EXPECT_EQ(unsplit, text);
+
+  std::string per_line =
+      "<![CDATA[" + replaced(replaced(text, "<?", "<]]><![CDATA[?"), "\n", "]]>&#xA;<![CDATA[") +
+      "]]>";
+  // The output ends with a line feed, so its last section is empty and stays; the empty ones
+  // between line feeds go (the text holds no such markup of its own).
+  const std::string empty = "<![CDATA[]]>";
+  ASSERT_EQ(per_line.substr(per_line.size() - empty.size()), empty);
+  per_line = replaced(per_line.substr(0, per_line.size() - empty.size()), empty, "") + empty;
+  EXPECT_EQ(xml_character_data(bytes), per_line);
+}
+
 TEST(XmlText, AttributeValue) {
   struct Case {
     std::string bytes;

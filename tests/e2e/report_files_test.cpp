@@ -1,0 +1,249 @@
+// The report files (--logfile, XML_OUTPUT_FILE, TEST_SHARD_STATUS_FILE) against what checks and
+// callers can do to them: change the working directory, close and reuse descriptors, name a
+// FIFO nobody reads, a folder, an empty path or a full device; and the settings that count time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "support/golden.h"
+#include "support/process.h"
+
+namespace {
+
+using test_support::fixture;
+using test_support::mask_times;
+using test_support::pipe_to;
+using test_support::read_file;
+using test_support::run;
+using test_support::TempDir;
+using Env = std::map<std::string, std::string>;
+
+const std::string kWarning = "warning: `--logfile` is deprecated";
+
+std::set<std::string> entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The shard settings that make the runner create its status file.
+Env with_status_file(Env env, const std::string& path) {
+  env["TEST_TOTAL_SHARDS"] = "1";
+  env["TEST_SHARD_INDEX"] = "0";
+  env["TEST_SHARD_STATUS_FILE"] = path;
+  return env;
+}
+
+// Relative report paths name files in the folder the run started in, whatever a check does to
+// the working directory afterwards.
+TEST(ReportFiles, RelativePathsStayWhereTheRunStarted) {
+  TempDir dir;
+  auto r =
+      run(fixture("report_files"),
+          {.args = {"--test-threads", "1", "--logfile", "run.log", "--exact", "changes_directory",
+                    "passes_afterwards"},
+           .env = with_status_file(
+               {{"XML_OUTPUT_FILE", "report.xml"}, {"REPORT_FILES_DIR", dir.path()}}, "status"),
+           .cwd = dir.path()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, kWarning);
+  EXPECT_EQ(entries(dir.path()),
+            (std::set<std::string>{"elsewhere", "report.xml", "run.log", "status"}));
+  EXPECT_TRUE(entries(dir.file("elsewhere")).empty());
+  EXPECT_EQ(read_file(dir.file("run.log")), "ok changes_directory\nok passes_afterwards\n");
+  EXPECT_GOLDEN("report_files/two_passes.xml", mask_times(read_file(dir.file("report.xml"))));
+}
+
+// A check that closes every descriptor above 2 and opens its own log under one of their numbers
+// gets none of the runner's reports in it; the reports are complete where they belong.
+TEST(ReportFiles, ClosedDescriptorsAreOpenedAgainByTheirPath) {
+  TempDir dir;
+  auto r =
+      run(fixture("report_files"),
+          {.args = {"--test-threads", "1", "--logfile", dir.file("run.log"), "--exact",
+                    "closes_descriptors_and_opens_a_log", "passes_afterwards"},
+           .env = {{"XML_OUTPUT_FILE", dir.file("report.xml")}, {"REPORT_FILES_DIR", dir.path()}}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(dir.file("daemon.log")), "daemon started\n");
+  EXPECT_EQ(read_file(dir.file("run.log")),
+            "ok closes_descriptors_and_opens_a_log\nok passes_afterwards\n");
+  const std::string document = read_file(dir.file("report.xml"));
+  EXPECT_EQ(pipe_to("xmllint --noout -", document), 0) << document;
+  EXPECT_NE(document.find("tests=\"2\""), std::string::npos) << document;
+  EXPECT_NE(document.find("name=\"closes_descriptors_and_opens_a_log\""), std::string::npos);
+  EXPECT_NE(document.find("name=\"passes_afterwards\""), std::string::npos);
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"daemon.log", "report.xml", "run.log"}));
+}
+
+// A FIFO that nobody reads, or a folder, named as a report file: one line naming the setting and
+// the path, before any check runs, within an outer limit of five seconds.
+TEST(ReportFiles, FifoWithoutReaderOrFolderIsAnErrorBeforeAnyCheck) {
+  TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  struct Case {
+    std::string path;
+    std::vector<std::string> args;
+    Env env;
+    std::string err;
+  };
+  const std::string no_reader = "\"a FIFO with no reader\"";
+  const Case cases[] = {
+      {fifo,
+       {"--logfile", fifo},
+       {},
+       kWarning + "error: io error when running tests: no_reader: " + no_reader + " (--logfile \"" +
+           fifo + "\")\n"},
+      {fifo,
+       {},
+       {{"XML_OUTPUT_FILE", fifo}},
+       "error: cannot create XML_OUTPUT_FILE \"" + fifo + "\": a FIFO with no reader\n"},
+      {fifo,
+       {},
+       with_status_file({}, fifo),
+       "error: cannot create TEST_SHARD_STATUS_FILE \"" + fifo + "\": a FIFO with no reader\n"},
+      {dir.path(),
+       {"--logfile", dir.path()},
+       {},
+       kWarning +
+           "error: io error when running tests: os error 21 (is_a_directory): \"Is a "
+           "directory\" (--logfile \"" +
+           dir.path() + "\")\n"},
+      {dir.path(),
+       {},
+       with_status_file({}, dir.path()),
+       "error: cannot create TEST_SHARD_STATUS_FILE \"" + dir.path() +
+           "\": Is a directory (os error 21)\n"},
+  };
+  for (const Case& c : cases) {
+    for (const Env& supervision : {Env{}, Env{{"TEST_SUPERVISE", "1"}}}) {
+      std::vector<std::string> args = {"5", fixture("report_files")};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      Env env = c.env;
+      env.insert(supervision.begin(), supervision.end());
+      auto r = run("/usr/bin/timeout", {.args = args, .env = env, .timeout_seconds = 30});
+      EXPECT_EQ(r.exit_code, 101) << c.err;
+      EXPECT_EQ(r.out, "") << c.err;
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"fifo"});
+}
+
+// A FIFO or a pipe that has a reader is written as a file is.
+TEST(ReportFiles, FifoWithAReaderKeepsWorking) {
+  TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto r =
+      run(fixture("report_files"), {.args = {"--logfile", fifo, "--exact", "passes_afterwards"},
+                                    .env = {{"REPORT_FILES_DIR", dir.path()}}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  char buffer[256];
+  const ssize_t n = read(reader, buffer, sizeof buffer);
+  close(reader);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "ok passes_afterwards\n");
+
+  auto piped = run(
+      fixture("report_files"),
+      {.args = {"--test-threads", "1", "--logfile", "/dev/stdout", "--exact", "passes_afterwards"},
+       .env = {{"REPORT_FILES_DIR", dir.path()}}});
+  EXPECT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_NE(piped.out.find("ok passes_afterwards\n"), std::string::npos) << piped.out;
+}
+
+// An empty XML_OUTPUT_FILE or TEST_SHARD_STATUS_FILE names no file: the run goes on as without it
+// and leaves nothing in the working directory.
+TEST(ReportFiles, EmptyPathIsUnset) {
+  TempDir dir;
+  auto r = run(fixture("minimal"), {.args = {"--test-threads", "1"},
+                                    .env = with_status_file({{"XML_OUTPUT_FILE", ""}}, ""),
+                                    .cwd = dir.path()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  auto plain = run(fixture("minimal"), {.args = {"--test-threads", "1"}});
+  EXPECT_EQ(mask_times(r.out), mask_times(plain.out));
+  EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+// A report that cannot be written, or put in place, names its setting and path in the error.
+TEST(ReportFiles, WriteAndRenameErrorsNameTheFile) {
+  TempDir dir;
+  const std::string report = dir.file("report.xml");
+  struct Case {
+    std::vector<std::string> args;
+    Env env;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--logfile", "/dev/full", "--exact", "passes_afterwards"},
+       {},
+       kWarning +
+           "error: io error when running tests: os error 28 (storage_full): \"No space left on "
+           "device\" (--logfile \"/dev/full\")\n"},
+      {{"--exact", "passes_afterwards"},
+       {{"XML_OUTPUT_FILE", "/dev/full"}},
+       "error: io error when running tests: os error 28 (storage_full): \"No space left on "
+       "device\" (XML_OUTPUT_FILE \"/dev/full\")\n"},
+      {{"--exact", "takes_the_report_path"},
+       {{"XML_OUTPUT_FILE", report}},
+       "error: io error when running tests: os error 21 (is_a_directory): \"Is a directory\" "
+       "(XML_OUTPUT_FILE \"" +
+           report + "\")\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(fixture("report_files"), {.args = c.args, .env = c.env});
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A kill limit past what the monotonic clock holds is the longest it holds: no check is killed.
+TEST(ReportFiles, KillLimitPastTheClockNeverKills) {
+  auto plain = run(fixture("minimal"), {.args = {"--test-threads", "1"}});
+  for (const char* seconds : {"9000000000", "10000000000", "18446744073709551615"}) {
+    auto r =
+        run(fixture("minimal"), {.args = {"--test-threads", "1"},
+                                 .env = {{"TEST_SUPERVISE", "1"}, {"TEST_KILL_AFTER", seconds}}});
+    EXPECT_EQ(r.exit_code, 0) << seconds << r.out;
+    EXPECT_EQ(mask_times(r.out), mask_times(plain.out)) << seconds;
+  }
+}
+
+// The XML report of a check that printed many short lines stays within twice the output's size,
+// is read by a parser without raising its limits, and the JUnit run's peak memory stays within
+// three times the output (the document on standard output keeps its line-per-section form and
+// goes to the null device here).
+TEST(ReportFiles, JunitReportOfShortLinesStaysProportional) {
+  TempDir dir;
+  constexpr std::size_t kBytes = 20'000'000;
+  const std::string report = dir.file("report.xml");
+  auto r = run("/bin/sh",
+               {.args = {"-c",
+                         "exec /usr/bin/time -f 'peak %M' -o \"$0\" \"$1\" -Z unstable-options "
+                         "--format junit --exact prints_many_short_lines > /dev/null",
+                         dir.file("time"), fixture("report_files")},
+                .env = {{"XML_OUTPUT_FILE", report},
+                        {"TEST_ALLOW_UNSTABLE", "1"},
+                        {"REPORT_FILES_OUTPUT_BYTES", std::to_string(kBytes)}}});
+  EXPECT_EQ(r.exit_code, 101) << r.err;
+  const std::size_t size = std::filesystem::file_size(report);
+  EXPECT_GT(size, kBytes);
+  EXPECT_LT(size, 2 * kBytes);
+  EXPECT_EQ(pipe_to("xmllint --noout " + report, ""), 0);
+  const std::string time = read_file(dir.file("time"));
+  const std::size_t at = time.rfind("peak ");
+  ASSERT_NE(at, std::string::npos) << time;
+  const std::size_t peak_bytes = std::stoull(time.substr(at + 5)) * 1024;
+  EXPECT_LT(peak_bytes, 3 * kBytes) << time;
+}
+
+}  // namespace
