@@ -12,6 +12,7 @@
 
 #include "core/io_error.h"
 #include "engine/capture/capture.h"
+#include "engine/capture/stdio_capture.h"
 #include "engine/context/check_context.h"
 #include "engine/check/check_entry.h"
 #include "engine/check/check_stack_size.h"
@@ -71,6 +72,7 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
     // The thread is ending inside the body; its record must still go out, and the unwinding
     // must go on.
     context.finish();
+    restore_standard_streams(buffer.get());
     swap_check_context(std::move(outer_context));
     swap_capture(nullptr);
     job.sent = true;
@@ -87,6 +89,8 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   // Failures that let the body go on (non-fatal ones, those of threads it started) are all
   // in the output by now; any of them fails the check, whatever the body did.
   int failures = context.finish();
+  // What the check did to the process's standard streams ends with it, before its report.
+  restore_standard_streams(buffer.get());
   swap_check_context(std::move(outer_context));
   swap_capture(nullptr);
   TestOutcome outcome = failures > 0 ? TestOutcome::failed()

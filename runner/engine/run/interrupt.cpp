@@ -83,6 +83,15 @@ void remove_interrupt_handler() {
   recorded_signal.store(0);
 }
 
+void forget_interrupt_handler_in_forked_child() {
+  if (!installed_now) return;
+  for (int i = 0; i < 2; ++i) {
+    if (installed.active[i]) sigaction(kInterruptSignals[i], &installed.previous[i], nullptr);
+    installed.active[i] = false;
+  }
+  installed_now = false;
+}
+
 void record_interrupt(int sig) {
   const int saved_errno = errno;
   (void)record_first(sig);

@@ -16,6 +16,10 @@ void install_interrupt_handler();
 // recorded signal, so that a later run starts afresh.
 void remove_interrupt_handler();
 
+// In a child process forked by a check: SIGINT and SIGTERM act as they did before the run
+// (async-signal-safe).
+void forget_interrupt_handler_in_forked_child();
+
 // Records `signal` as if the handler had received it first (nothing when a signal is recorded
 // already), for a process that takes its interruptions from elsewhere than its own signals.
 // Safe in a signal handler; wakes whoever waits.

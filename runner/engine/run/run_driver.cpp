@@ -1,5 +1,6 @@
 #include "engine/run/run_driver.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <variant>
@@ -101,6 +102,15 @@ class EventSink {
   RunTally& tally_;
 };
 
+// Without capture, what checks print with C stdio waits in the C library's buffer (on a pipe
+// until it is full) while the report goes straight to the descriptor: it goes out first, so
+// the two keep the order in which they happened.
+void flush_uncaptured_output(const RunOptions& options) {
+  if (!options.no_capture) return;
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 std::size_t name_width(const std::vector<TestCase>& cases) {
@@ -144,11 +154,15 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
   const auto start = std::chrono::steady_clock::now();
 
   EventSink sink(writer, tally);
-  EventHandler handle_event = [&sink](RunEvent event) { return std::visit(sink, event); };
+  EventHandler handle_event = [&sink, &options](RunEvent event) {
+    flush_uncaptured_output(options);
+    return std::visit(sink, event);
+  };
   RUNNER_TRY(schedule(options, cases, handle_event, execute));
 
   tally.run_time = Duration::from_chrono(std::chrono::steady_clock::now() - start);
   verify_tally(options, tally);
+  flush_uncaptured_output(options);
   return writer.on_run_finish(tally);
 }
 
