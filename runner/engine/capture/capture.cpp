@@ -56,10 +56,13 @@ class CapturingStreamBuf final : public std::streambuf {
   int sync() override { return 0; }
 
  private:
-  // Like std::cout on stdout, the stream follows what the check did to stdout.
+  // Like std::cout on stdout, the stream follows what the check did to stdout. Uncaptured
+  // text goes through the C stream, as a stream synchronised with C stdio does, so that it
+  // keeps its place among printf's text.
   void write(std::string_view text) {
     if (append_standard_stream_text(fd_, text)) return;
-    (void)write_all(fd_, text);
+    FILE* stream = fd_ == STDERR_FILENO ? stderr : stdout;
+    if (fwrite(text.data(), 1, text.size(), stream) != text.size()) clearerr(stream);
   }
 
   int fd_;

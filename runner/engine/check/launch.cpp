@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <pthread.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -97,6 +98,12 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
                                      : classify_outcome(descriptor, payload ? &*payload : nullptr,
                                                         job.time_limits, exec_time);
   payload.reset();
+  // Uncaptured, what the check printed with C stdio may still wait in the C library's buffer
+  // (on a pipe until it is full); it goes out before the check's result.
+  if (job.no_capture) {
+    fflush(stdout);
+    fflush(stderr);
+  }
   std::string output = buffer->take_contents();
   job.sent = true;
   job.channel->send(
@@ -167,6 +174,8 @@ class PosixCheckThread final : public CheckThread {
   std::string output_so_far() const override {
     return job_ ? job_->buffer->contents() : std::string();
   }
+
+  const void* check_identity() const override { return job_ ? job_->context.get() : nullptr; }
 
  private:
   pthread_t thread_;

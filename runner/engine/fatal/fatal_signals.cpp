@@ -42,6 +42,7 @@ void report_fatal_signal(int signal, const siginfo_t* info) {
     const CheckContext* check = check_context_of_this_thread();
     if (check != nullptr && claim_last_report()) {
       write_last_report(*check, "crashed", describe(signal));
+      notice_crash(signal, *check);
     }
   }
   struct sigaction action {};

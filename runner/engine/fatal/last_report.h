@@ -22,4 +22,11 @@ bool claim_last_report();
 void write_last_report(const CheckContext& check, std::string_view what,
                        std::string_view detail = {});
 
+// Called on a thread whose check crashed the process, after its last report and before the
+// process dies: lets the run write what it already knows. Set by the run; must be safe in a
+// signal handler.
+using CrashNotice = void (*)(int signal, const CheckContext& check);
+void set_crash_notice(CrashNotice notice);
+void notice_crash(int signal, const CheckContext& check);
+
 RUNNER_END_NAMESPACE

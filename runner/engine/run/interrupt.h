@@ -28,6 +28,16 @@ void record_interrupt(int signal);
 // The first signal recorded since the handler was installed, or 0.
 int interrupt_signal();
 
+// Records that `check` crashed the process with `signal` and wakes whoever waits, like an
+// interruption, so that the main thread can report what it knows before the process dies.
+// False when a crash was recorded already. Safe in a signal handler.
+bool record_crash(int signal, const void* check);
+// The signal of the recorded crash, or 0; and the check whose thread crashed.
+int crash_signal();
+const void* crashed_check();
+// "process crashed: signal 8 (SIGFPE)"
+std::string crash_message(int signal);
+
 // While it exists (one at a time), `wake(context)` is called once the first signal is recorded
 // (right away, on the constructing thread, when it already was). It is called inside the signal
 // handler, so it must be async-signal-safe (post a semaphore, write to a pipe), and it may be

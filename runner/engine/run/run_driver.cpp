@@ -126,7 +126,8 @@ std::size_t name_width(const std::vector<TestCase>& cases) {
 void verify_tally(const RunOptions& options, const RunTally& tally) {
   const std::size_t reported = tally.passed + tally.failed + tally.ignored + tally.measured;
   // Fail-fast and an interruption stop a run before every check was reported.
-  if (!options.fail_fast && interrupt_signal() == 0 && reported != tally.total) {
+  if (!options.fail_fast && interrupt_signal() == 0 && crash_signal() == 0 &&
+      reported != tally.total) {
     panic("internal error: " + std::to_string(reported) + " results reported for " +
           std::to_string(tally.total) + " scheduled tests");
   }
