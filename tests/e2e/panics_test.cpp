@@ -90,8 +90,9 @@ TEST(Backtrace, ShortStyleStopsAtTheCheckEntryPoint) {
   EXPECT_EQ(block.find("panic_hook"), std::string::npos) << block;
 }
 
-// A panic that cannot be caught: the captured output reaches standard output first, then the
-// report, then the process aborts. Standard error shares the pipe so the order is visible.
+// A panic that cannot be caught: the captured output, the panic report last, goes to standard
+// error under the check's name, then the process aborts. Standard error shares the pipe so the
+// order is visible.
 TEST(FatalPanics, CapturedOutputThenReportThenAbort) {
   struct Case {
     const char* check;
@@ -99,14 +100,17 @@ TEST(FatalPanics, CapturedOutputThenReportThenAbort) {
   };
   const Case cases[] = {
       {"throws_through_noexcept",
-       "test throws_through_noexcept \\.\\.\\. captured before terminate\n"
+       "test throws_through_noexcept \\.\\.\\. \n---- throws_through_noexcept stdout ----\n"
+       "captured before terminate\n"
        "\nthread 'throws_through_noexcept' \\([0-9]+\\) panicked at <unknown>:0:0:\n"
        "std::runtime_error: escaped noexcept\n"
-       "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n"},
+       "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n"
+       "\nfatal error: test 'throws_through_noexcept' aborted: a panic could not be caught\n"},
       // The first panic's report was captured; the second one, raised while unwinding, cannot
       // be caught and always carries a full backtrace.
       {"panics_while_unwinding",
-       "test panics_while_unwinding \\.\\.\\. captured first\n"
+       "test panics_while_unwinding \\.\\.\\. \n---- panics_while_unwinding stdout ----\n"
+       "captured first\n"
        "\nthread 'panics_while_unwinding' \\([0-9]+\\) panicked at [^\n]*fatal.cpp:[0-9]+:[0-9]+:\n"
        "first panic\n"
        "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n"
