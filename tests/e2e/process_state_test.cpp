@@ -126,6 +126,18 @@ TEST(ProcessState, TerminateKeepsTheReportStreamClean) {
   RunResult json = run_format("fatal", "json",
                               {"--test-threads", "1", "--exact", "throws_through_noexcept"}, {});
   EXPECT_EQ(pipe_to(kJsonLines + "2", json.out), 0) << json.out;
+
+  // Supervised, the worker hands the same report to the first process, which shows it in the
+  // check's failure block and closes the report.
+  RunResult supervised =
+      run(fixture("fatal"), {.args = {"--test-threads", "1", "--exact", "throws_through_noexcept"},
+                             .env = {{"TEST_SUPERVISE", "1"}}});
+  EXPECT_EQ(supervised.exit_code, 101);
+  EXPECT_GOLDEN("process_state/terminate_supervised.txt", mask_times(supervised.out));
+  RunResult supervised_json =
+      run_format("fatal", "json", {"--test-threads", "1", "--exact", "throws_through_noexcept"},
+                 {{"TEST_SUPERVISE", "1"}});
+  EXPECT_EQ(pipe_to(kJsonLines + "4", supervised_json.out), 0) << supervised_json.out;
 }
 
 // Before the process dies of a crash, the failures already known are reported as the end of a
@@ -147,6 +159,15 @@ TEST(ProcessState, CrashReportsWhatTheRunKnows) {
   EXPECT_EQ(junit.signal, SIGSEGV);
   EXPECT_GOLDEN("process_state/crash_after_failures_junit.txt", mask_times(junit.out));
   EXPECT_EQ(pipe_to("xmllint --noout -", junit.out), 0) << junit.out;
+
+  // Supervised, the run goes on after the crash: every check is reported.
+  RunResult supervised = run_format("crash_after_failures", "json", {"--test-threads", "1"},
+                                    {{"TEST_SUPERVISE", "1"}});
+  EXPECT_EQ(supervised.exit_code, 101);
+  EXPECT_EQ(pipe_to(kJsonLines + "12", supervised.out), 0) << supervised.out;
+  RunResult supervised_junit = run_format("crash_after_failures", "junit", {"--test-threads", "1"},
+                                          {{"TEST_SUPERVISE", "1"}});
+  EXPECT_EQ(pipe_to("xmllint --noout -", supervised_junit.out), 0) << supervised_junit.out;
 }
 
 // Without capture, on a pipe, the checks' C stdio and iostream text and the runner's lines come
