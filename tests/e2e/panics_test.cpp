@@ -91,8 +91,8 @@ TEST(Backtrace, ShortStyleStopsAtTheCheckEntryPoint) {
 }
 
 // A panic that cannot be caught: the captured output, the panic report last, goes to standard
-// error under the check's name, then the process aborts. Standard error shares the pipe so the
-// order is visible.
+// error under the check's name, then the run's report is finished and the process aborts.
+// Standard error shares the pipe so the order is visible.
 TEST(FatalPanics, CapturedOutputThenReportThenAbort) {
   struct Case {
     const char* check;
@@ -129,7 +129,10 @@ TEST(FatalPanics, CapturedOutputThenReportThenAbort) {
     EXPECT_TRUE(std::regex_search(rest, found, std::regex(c.pattern)) && found.position(0) == 0)
         << c.check << "\n"
         << rest;
-    EXPECT_EQ(rest.find("test result"), std::string::npos) << rest;
+    const std::string end = std::string("FAILED\n\nfailures:\n\n---- ") + c.check +
+                            " stdout ----\nnote: process crashed: signal 6 (SIGABRT)\n\nfailures:\n    " +
+                            c.check + "\n\ntest result: FAILED. 0 passed; 1 failed;";
+    EXPECT_NE(rest.find(end), std::string::npos) << rest;
   }
 }
 
@@ -137,7 +140,11 @@ TEST(FatalPanics, StackOverflowNamesTheCheckThreadAndAborts) {
   auto r =
       run(fixture("fatal"), {.args = {"--test-threads", "1", "--exact", "overflows_the_stack"}});
   EXPECT_EQ(r.signal, SIGABRT) << "exit " << r.exit_code << "\n" << r.err;
-  EXPECT_EQ(r.out, "\nrunning 1 test\ntest overflows_the_stack ... ");
+  EXPECT_EQ(mask_times(r.out),
+            "\nrunning 1 test\ntest overflows_the_stack ... FAILED\n\nfailures:\n\n"
+            "---- overflows_the_stack stdout ----\nnote: process crashed: signal 6 (SIGABRT)\n\n"
+            "failures:\n    overflows_the_stack\n\ntest result: FAILED. 0 passed; 1 failed; 0 "
+            "ignored; 0 measured; 2 filtered out; finished in <TIME>s\n\n");
   EXPECT_TRUE(search(r.err,
                      "^\nthread 'overflows_the_stack' ran out of stack space\n"
                      "fatal error: stack overflow, aborting\n"))

@@ -100,12 +100,12 @@ TEST(ProcessState, LateOutputOfAThreadGoesToStandardErrorNamingItsCheck) {
 }
 
 // The captured output of a check ending in std::terminate is in its crash report on standard
-// error; the report on standard output holds nothing of it.
+// error; the report on standard output holds nothing of it and is finished before the abort.
 TEST(ProcessState, TerminateKeepsTheReportStreamClean) {
   RunResult r = run(fixture("fatal"), {.args = {"--test-threads", "1", "--exact",
                                                 "throws_through_noexcept"}});
   EXPECT_EQ(r.signal, SIGABRT);
-  EXPECT_EQ(r.out, "\nrunning 1 test\ntest throws_through_noexcept ... ");
+  EXPECT_GOLDEN("process_state/terminate.txt", mask_times(r.out));
   const std::string start =
       "\n---- throws_through_noexcept stdout ----\ncaptured before terminate\n"
       "\nthread 'throws_through_noexcept' (<TID>) panicked at <unknown>:0:0:\n"
@@ -125,7 +125,7 @@ TEST(ProcessState, TerminateKeepsTheReportStreamClean) {
   }
   RunResult json = run_format("fatal", "json",
                               {"--test-threads", "1", "--exact", "throws_through_noexcept"}, {});
-  EXPECT_EQ(pipe_to(kJsonLines + "2", json.out), 0) << json.out;
+  EXPECT_EQ(pipe_to(kJsonLines + "4", json.out), 0) << json.out;
 
   // Supervised, the worker hands the same report to the first process, which shows it in the
   // check's failure block and closes the report.

@@ -33,6 +33,9 @@ void install_capture_guards() {
       output_lock(STDOUT_FILENO).lock();
       if (previous) previous(info);
       if (UncaughtPanicReport report = uncaught_panic_report.load()) {
+        // The check's report goes out whole on its own; the run may then write its reports.
+        output_lock(STDOUT_FILENO).unlock();
+        output_lock(STDERR_FILENO).unlock();
         report();
       } else if (CaptureHandle buffer = swap_capture(nullptr)) {
         (void)write_all(STDERR_FILENO, buffer->contents());

@@ -64,6 +64,7 @@ void report_uncaught_panic() {
   const CheckContext* check = check_context_of_this_thread();
   if (check == nullptr || !claim_last_report()) return;
   write_last_report(*check, "aborted", ": a panic could not be caught");
+  notice_crash(SIGABRT, *check);
 }
 
 void install_fatal_signal_handler() {
