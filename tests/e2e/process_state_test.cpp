@@ -69,8 +69,11 @@ TEST(ProcessState, StreamChangesInParallelKeepTheStreamsWhole) {
 // The child of a fork keeps its own exit status and writes to the descriptors it inherited: its
 // printf and std::cout text, flushed at its exit, lands in the report stream, as without capture.
 TEST(ProcessState, ForkedChildrenAreLeftToTheCLibrary) {
-  for (const Mode& mode : kModes) {
+  for (Mode mode : kModes) {
     SCOPED_TRACE(mode.name);
+    // In a sanitizer build the leak check that a child's exit runs would count the memory of
+    // the parent's threads and change the child's status.
+    mode.env["ASAN_OPTIONS"] = "detect_leaks=0";
     RunResult r = run(fixture("forked_child"), {.args = {"--test-threads", "1"}, .env = mode.env});
     EXPECT_EQ(r.exit_code, 101) << mode.name;
     EXPECT_EQ(r.err, "child stderr\ngrandchild cerr\n") << mode.name;
@@ -147,8 +150,8 @@ TEST(ProcessState, CrashReportsWhatTheRunKnows) {
   EXPECT_EQ(r.signal, SIGSEGV) << r.exit_code;
   EXPECT_GOLDEN("process_state/crash_after_failures.txt", mask_times(r.out));
   const std::string crash =
-      "\n---- d_writes_through_null stdout ----\nd printed\n"
-      "\nfatal error: test 'd_writes_through_null' crashed: SIGSEGV (invalid memory reference)\n";
+      "\n---- d_writes_near_null stdout ----\nd printed\n"
+      "\nfatal error: test 'd_writes_near_null' crashed: SIGSEGV (invalid memory reference)\n";
   EXPECT_EQ(r.err.substr(0, crash.size()), crash) << r.err;
 
   RunResult json = run_format("crash_after_failures", "json", {"--test-threads", "1"}, {});
