@@ -16,6 +16,7 @@
 #include "core/time_limits.h"
 #include "engine/capture/capture_guards.h"
 #include "engine/context/check_context.h"
+#include "engine/run/crash_epilogue.h"
 #include "engine/run/interrupt.h"
 #include "engine/run/run_console.h"
 #include "engine/supervise/supervised_worker.h"
@@ -107,7 +108,11 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   if (options.supervise) {
     result = run_supervised(options, cases, args, std::move(xml_file));
   } else {
+    install_crash_epilogue();
     result = run_console(options, cases, std::move(xml_file));
+    remove_crash_epilogue();
+    // A check crashed the process: what the run knew is reported, now it dies of the crash.
+    if (crash_signal() != 0) finish_crash_epilogue();
   }
   interrupted_by = interrupt_signal();
   remove_interrupt_handler();

@@ -1,6 +1,7 @@
 // What a check writes or does outside the runner's own interfaces: C stdio output, fatal
 // signals, exit calls, an ended thread, a panic caught while another one unwinds.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <csignal>
 #include <regex>
@@ -161,8 +162,9 @@ TEST(WideStdio, EveryWayIsCapturedAndLeftAloneWithoutCapture) {
   }
 }
 
-// Checks that end the process: standard output has the report up to the check's name, standard
-// error the check's captured output and the line naming it.
+// Checks that end the process: standard error has the check's captured output and the line
+// naming it; standard output the report up to the check's name and, after a crash, the end of
+// the report with the crashed check failed.
 TEST(ProcessEnds, FatalSignalsAndExitCallsNameTheCheck) {
   struct Case {
     const char* check;
@@ -226,7 +228,15 @@ TEST(ProcessEnds, FatalSignalsAndExitCallsNameTheCheck) {
     } else {
       EXPECT_EQ(r.exit_code, 101) << c.check << " signal " << r.signal;
     }
-    EXPECT_EQ(r.out, std::string("\nrunning 1 test\ntest ") + c.check + " ... ") << c.check;
+    std::string expected_out = std::string("\nrunning 1 test\ntest ") + c.check + " ... ";
+    if (c.signal != 0) {
+      expected_out += std::string("FAILED\n\nfailures:\n\n---- ") + c.check +
+                      " stdout ----\nnote: process crashed: signal " + std::to_string(c.signal) +
+                      " (SIG" + sigabbrev_np(c.signal) + ")\n\nfailures:\n    " + c.check +
+                      "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 11 "
+                      "filtered out; finished in <TIME>s\n\n";
+    }
+    EXPECT_EQ(mask_times(r.out), expected_out) << c.check;
     // Sanitizers may add words of their own after the report.
     std::smatch found;
     EXPECT_TRUE(std::regex_search(r.err, found, std::regex(c.err_pattern)) &&
@@ -244,7 +254,7 @@ TEST(ProcessEnds, ExitWithoutCaptureNamesTheCheck) {
                {.args = {"--no-capture", "--test-threads", "1", "--exact", "calls_exit_zero"}});
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(r.out,
-            "\nrunning 1 test\ntest calls_exit_zero ... cout before exit\nprintf before exit\n");
+            "\nrunning 1 test\ntest calls_exit_zero ... printf before exit\ncout before exit\n");
   EXPECT_EQ(r.err, "\nfatal error: test 'calls_exit_zero' called exit(0)\n");
 }
 

@@ -90,8 +90,9 @@ TEST(Backtrace, ShortStyleStopsAtTheCheckEntryPoint) {
   EXPECT_EQ(block.find("panic_hook"), std::string::npos) << block;
 }
 
-// A panic that cannot be caught: the captured output reaches standard output first, then the
-// report, then the process aborts. Standard error shares the pipe so the order is visible.
+// A panic that cannot be caught: the captured output, the panic report last, goes to standard
+// error under the check's name, then the run's report is finished and the process aborts.
+// Standard error shares the pipe so the order is visible.
 TEST(FatalPanics, CapturedOutputThenReportThenAbort) {
   struct Case {
     const char* check;
@@ -99,14 +100,17 @@ TEST(FatalPanics, CapturedOutputThenReportThenAbort) {
   };
   const Case cases[] = {
       {"throws_through_noexcept",
-       "test throws_through_noexcept \\.\\.\\. captured before terminate\n"
+       "test throws_through_noexcept \\.\\.\\. \n---- throws_through_noexcept stdout ----\n"
+       "captured before terminate\n"
        "\nthread 'throws_through_noexcept' \\([0-9]+\\) panicked at <unknown>:0:0:\n"
        "std::runtime_error: escaped noexcept\n"
-       "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n"},
+       "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n"
+       "\nfatal error: test 'throws_through_noexcept' aborted: a panic could not be caught\n"},
       // The first panic's report was captured; the second one, raised while unwinding, cannot
       // be caught and always carries a full backtrace.
       {"panics_while_unwinding",
-       "test panics_while_unwinding \\.\\.\\. captured first\n"
+       "test panics_while_unwinding \\.\\.\\. \n---- panics_while_unwinding stdout ----\n"
+       "captured first\n"
        "\nthread 'panics_while_unwinding' \\([0-9]+\\) panicked at [^\n]*fatal.cpp:[0-9]+:[0-9]+:\n"
        "first panic\n"
        "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n"
@@ -125,7 +129,10 @@ TEST(FatalPanics, CapturedOutputThenReportThenAbort) {
     EXPECT_TRUE(std::regex_search(rest, found, std::regex(c.pattern)) && found.position(0) == 0)
         << c.check << "\n"
         << rest;
-    EXPECT_EQ(rest.find("test result"), std::string::npos) << rest;
+    const std::string end = std::string("FAILED\n\nfailures:\n\n---- ") + c.check +
+                            " stdout ----\nnote: process crashed: signal 6 (SIGABRT)\n\nfailures:\n    " +
+                            c.check + "\n\ntest result: FAILED. 0 passed; 1 failed;";
+    EXPECT_NE(rest.find(end), std::string::npos) << rest;
   }
 }
 
@@ -133,7 +140,11 @@ TEST(FatalPanics, StackOverflowNamesTheCheckThreadAndAborts) {
   auto r =
       run(fixture("fatal"), {.args = {"--test-threads", "1", "--exact", "overflows_the_stack"}});
   EXPECT_EQ(r.signal, SIGABRT) << "exit " << r.exit_code << "\n" << r.err;
-  EXPECT_EQ(r.out, "\nrunning 1 test\ntest overflows_the_stack ... ");
+  EXPECT_EQ(mask_times(r.out),
+            "\nrunning 1 test\ntest overflows_the_stack ... FAILED\n\nfailures:\n\n"
+            "---- overflows_the_stack stdout ----\nnote: process crashed: signal 6 (SIGABRT)\n\n"
+            "failures:\n    overflows_the_stack\n\ntest result: FAILED. 0 passed; 1 failed; 0 "
+            "ignored; 0 measured; 2 filtered out; finished in <TIME>s\n\n");
   EXPECT_TRUE(search(r.err,
                      "^\nthread 'overflows_the_stack' ran out of stack space\n"
                      "fatal error: stack overflow, aborting\n"))

@@ -1,5 +1,6 @@
 #include "engine/capture/capture.h"
 
+#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <iostream>
 #include <mutex>
 #include <streambuf>
+#include <string>
 
 #include "core/fd_output.h"
 #include "engine/capture/handle_slot.h"
@@ -42,20 +44,55 @@ class CapturingStreamBuf final : public std::streambuf {
   int_type overflow(int_type ch) override {
     if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
     char c = traits_type::to_char_type(ch);
-    write_captured_or(fd_, std::string_view(&c, 1));
+    write(std::string_view(&c, 1));
     return ch;
   }
 
   std::streamsize xsputn(const char* text, std::streamsize count) override {
-    write_captured_or(fd_, std::string_view(text, static_cast<std::size_t>(count)));
+    write(std::string_view(text, static_cast<std::size_t>(count)));
     return count;
   }
 
   int sync() override { return 0; }
 
  private:
+  // Like std::cout on stdout, the stream follows what the check did to stdout. Uncaptured
+  // text goes through the C stream, as a stream synchronised with C stdio does, so that it
+  // keeps its place among printf's text.
+  void write(std::string_view text) {
+    if (append_standard_stream_text(fd_, text)) return;
+    FILE* stream = fd_ == STDERR_FILENO ? stderr : stdout;
+    if (fwrite(text.data(), 1, text.size(), stream) != text.size()) clearerr(stream);
+  }
+
   int fd_;
 };
+
+std::atomic<LateOutputWriter> late_output_writer{nullptr};
+
+// The streams as the run set them up, to compare with at the end of every check.
+struct StreamSettings {
+  std::streambuf* buffer = nullptr;
+  std::ios_base::fmtflags flags{};
+  std::streamsize precision = 0;
+  char fill = ' ';
+};
+StreamSettings cout_settings;
+StreamSettings cerr_settings;
+StreamSettings clog_settings;
+std::atomic<bool> streams_installed{false};
+
+StreamSettings settings_of(std::ostream& stream) {
+  return StreamSettings{stream.rdbuf(), stream.flags(), stream.precision(), stream.fill()};
+}
+
+void restore(std::ostream& stream, const StreamSettings& settings) {
+  if (stream.rdbuf() != settings.buffer) [[unlikely]] stream.rdbuf(settings.buffer);
+  if (!stream.good()) [[unlikely]] stream.clear();
+  if (stream.flags() != settings.flags) [[unlikely]] stream.flags(settings.flags);
+  if (stream.precision() != settings.precision) [[unlikely]] stream.precision(settings.precision);
+  if (stream.fill() != settings.fill) [[unlikely]] stream.fill(settings.fill);
+}
 
 }  // namespace
 
@@ -84,9 +121,69 @@ bool append_to_capture(std::string_view text) {
   return true;
 }
 
+bool append_standard_stream_text(int fd, std::string_view text) {
+  if (!capture_ever_set.load(std::memory_order_relaxed) || !capture_slot.get()) return false;
+  SlotLoan loan;
+  CaptureBuffer* buffer = loan.get();
+  if (buffer->streams_changed() && buffer->write_to_changed_stream(fd, text)) return true;
+  buffer->append(text);
+  return true;
+}
+
 void write_captured_or(int fd, std::string_view text) {
   if (append_to_capture(text)) return;
   (void)write_all(fd, text);
+}
+
+CaptureBuffer::~CaptureBuffer() {
+  for (StreamChange& change : changes_) {
+    if (change.reopened != nullptr) fclose(change.reopened);
+  }
+}
+
+void CaptureBuffer::write_late(std::string_view bytes) {
+  if (LateOutputWriter write = late_output_writer.load(std::memory_order_acquire)) {
+    write(bytes);
+    return;
+  }
+  (void)write_all(STDERR_FILENO, bytes);
+}
+
+void CaptureBuffer::close_stream(int fd) {
+  std::lock_guard<std::mutex> guard(lock_);
+  StreamChange& change = changes_[fd == STDERR_FILENO ? 1 : 0];
+  if (change.reopened != nullptr) fclose(std::exchange(change.reopened, nullptr));
+  change.closed = true;
+  streams_changed_.store(true, std::memory_order_relaxed);
+}
+
+void CaptureBuffer::reopen_stream(int fd, FILE* file) {
+  std::lock_guard<std::mutex> guard(lock_);
+  StreamChange& change = changes_[fd == STDERR_FILENO ? 1 : 0];
+  if (change.reopened != nullptr) fclose(change.reopened);
+  change.reopened = file;
+  change.closed = file == nullptr;
+  streams_changed_.store(true, std::memory_order_relaxed);
+}
+
+bool CaptureBuffer::write_to_changed_stream(int fd, std::string_view bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const StreamChange& change = changes_[fd == STDERR_FILENO ? 1 : 0];
+  if (change.reopened != nullptr) {
+    // Flushed at once, as the check may read the file back while it runs.
+    fwrite(bytes.data(), 1, bytes.size(), change.reopened);
+    fflush(change.reopened);
+    return true;
+  }
+  return change.closed;
+}
+
+void CaptureBuffer::flush_reopened_streams() {
+  if (!streams_changed()) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  for (StreamChange& change : changes_) {
+    if (change.reopened != nullptr) fflush(change.reopened);
+  }
 }
 
 const std::string* CaptureBuffer::hold_for_last_report() {
@@ -112,7 +209,53 @@ void install_capturing_streams() {
     std::cout.rdbuf(out);
     std::cerr.rdbuf(err);
     std::clog.rdbuf(err);
+    cout_settings = settings_of(std::cout);
+    cerr_settings = settings_of(std::cerr);
+    clog_settings = settings_of(std::clog);
+    streams_installed.store(true, std::memory_order_release);
   });
 }
 
+void restore_capturing_streams() {
+  if (!streams_installed.load(std::memory_order_acquire)) return;
+  restore(std::cout, cout_settings);
+  restore(std::cerr, cerr_settings);
+  restore(std::clog, clog_settings);
+}
+
+void set_late_output_writer(LateOutputWriter write) {
+  late_output_writer.store(write, std::memory_order_release);
+}
+
+namespace {
+
+using SyncFunction = bool (*)(bool);
+
+// What std::ios_base::sync_with_stdio last answered or was asked for.
+std::atomic<bool> synced_with_stdio{true};
+
+}  // namespace
+
+void forget_capture_in_forked_child() {
+  capture_ever_set.store(false, std::memory_order_relaxed);
+  capture_slot.forget();
+}
+
 RUNNER_END_NAMESPACE
+
+// std::ios_base::sync_with_stdio(false) would put stream buffers of the C++ library's own under
+// std::cout, std::cerr and std::clog, which write to descriptors 1 and 2 behind the capture.
+// Once the capturing buffers are in place the request is recorded and answered, and the streams
+// stay as they are: the standard lets them stay synchronised.
+extern "C" bool runner_sync_with_stdio(bool sync) __asm__("_ZNSt8ios_base15sync_with_stdioEb");
+
+extern "C" bool runner_sync_with_stdio(bool sync) {
+  if (runner::streams_installed.load(std::memory_order_acquire)) {
+    return runner::synced_with_stdio.exchange(sync);
+  }
+  static const auto next = reinterpret_cast<runner::SyncFunction>(
+      dlsym(RTLD_NEXT, "_ZNSt8ios_base15sync_with_stdioEb"));
+  const bool previous = next != nullptr ? next(sync) : runner::synced_with_stdio.load();
+  runner::synced_with_stdio.store(sync);
+  return previous;
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <stdio.h>
+
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,9 +18,23 @@ RUNNER_BEGIN_NAMESPACE
 // bytes usable as they are.
 class CaptureBuffer {
  public:
+  CaptureBuffer() = default;
+  // Closes the files the check reopened its standard streams on.
+  ~CaptureBuffer();
+  CaptureBuffer(const CaptureBuffer&) = delete;
+  CaptureBuffer& operator=(const CaptureBuffer&) = delete;
+
+  // Once the check's record has taken the bytes, a thread the check left running writes on
+  // standard error instead, under a line naming the check (see set_late_output_writer).
   void append(std::string_view bytes) {
-    std::lock_guard<std::mutex> guard(lock_);
-    bytes_.append(bytes);
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (!handed_in_) {
+        bytes_.append(bytes);
+        return;
+      }
+    }
+    write_late(bytes);
   }
 
   std::string contents() const {
@@ -29,6 +46,7 @@ class CaptureBuffer {
   // left running may still append, but what it appends later was never part of the record.
   std::string take_contents() {
     std::lock_guard<std::mutex> guard(lock_);
+    handed_in_ = true;
     return std::exchange(bytes_, std::string());
   }
 
@@ -43,9 +61,33 @@ class CaptureBuffer {
     bytes_.append(bytes);
   }
 
+  // What the check did to its own standard output (fd 1) or standard error (fd 2) stream:
+  // fclose makes its later text there vanish, freopen sends it to the file instead. Other
+  // checks never see it; it ends with the check.
+  void close_stream(int fd);
+  // Takes `file` (null when opening failed, which leaves the stream closed).
+  void reopen_stream(int fd, FILE* file);
+  // False while the check has changed neither stream: the usual case, one relaxed load.
+  bool streams_changed() const { return streams_changed_.load(std::memory_order_relaxed); }
+  // Text the check writes to fd 1 or 2 once it changed the stream: true when the change took
+  // it (dropped or written to the file), false when it is captured as usual.
+  bool write_to_changed_stream(int fd, std::string_view bytes);
+  // Flushes the files the check reopened its streams on, when it ends.
+  void flush_reopened_streams();
+
  private:
+  struct StreamChange {
+    bool closed = false;
+    FILE* reopened = nullptr;
+  };
+
+  void write_late(std::string_view bytes);
+
   mutable std::mutex lock_;
   std::string bytes_;
+  bool handed_in_ = false;
+  std::atomic<bool> streams_changed_{false};
+  StreamChange changes_[2];
 };
 
 using CaptureHandle = std::shared_ptr<CaptureBuffer>;
@@ -66,6 +108,11 @@ CaptureHandle current_capture();
 // text is appended the slot is empty, so anything printed meanwhile goes to the real stream.
 bool append_to_capture(std::string_view text);
 
+// Like append_to_capture, for text that C stdio or iostreams write to standard output (`fd`
+// 1) or standard error (2): when the check closed or reopened that stream, the text goes where
+// that leaves it.
+bool append_standard_stream_text(int fd, std::string_view text);
+
 // Sends text that is meant for `fd` (1 or 2) to the calling thread's capture buffer when it
 // has one, otherwise straight to the descriptor. While the text is appended the slot is empty,
 // so anything printed meanwhile goes to the real stream.
@@ -74,5 +121,20 @@ void write_captured_or(int fd, std::string_view text);
 // Points std::cout, std::cerr and std::clog at stream buffers that print through
 // write_captured_or. Done once; the buffers live until the process ends.
 void install_capturing_streams();
+
+// Puts back what a check changed of std::cout, std::cerr and std::clog: their stream buffers
+// (rdbuf), a failed state and their formatting (flags, precision, fill). A few comparisons when
+// nothing changed.
+void restore_capturing_streams();
+
+// Where text goes that a thread writes for a check that has already handed in its output:
+// `write` is called on that thread with the text (it goes to standard error, under a line
+// naming the check). Without one, the text goes to standard error as it is.
+using LateOutputWriter = void (*)(std::string_view text);
+void set_late_output_writer(LateOutputWriter write);
+
+// In a child process forked by a check: nothing is captured any more, output goes to the
+// descriptors the child inherited. Called in the child right after fork (async-signal-safe).
+void forget_capture_in_forked_child();
 
 RUNNER_END_NAMESPACE

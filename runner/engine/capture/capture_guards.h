@@ -4,10 +4,16 @@
 
 RUNNER_BEGIN_NAMESPACE
 
-// Before a run with capture on: the panic report guard (a panic that cannot be caught first
-// writes the thread's captured output to stdout), C stdio output routed to the capture buffers,
-// and the thread start guard (threads a check starts inherit its capture buffer).
+// Before a run with capture on: the panic report guard (the report of a panic that cannot be
+// caught goes into the thread's captured output, which the report of the check's end then
+// shows on standard error), C stdio output routed to the capture buffers, and the thread start
+// guard (threads a check starts inherit its capture buffer).
 void install_capture_guards();
+
+// Writes the report of a check that ends the process by a panic that cannot be caught, with
+// what it captured; set by the layer that reports a check's end.
+using UncaughtPanicReport = void (*)();
+void set_uncaught_panic_report(UncaughtPanicReport report);
 // After the run: the panic report handler goes back to the standard one and C stdio to the
 // original streams. The thread start guard stays until the process ends.
 void remove_capture_guards();

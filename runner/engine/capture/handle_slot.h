@@ -29,6 +29,10 @@ class HandleSlot {
     return std::exchange(handle(), std::move(value));
   }
 
+  // Leaves the handle behind without dropping it: in a forked child, whose other threads (and
+  // so the handle's other owners) are gone, touching its count is not safe.
+  void forget() { live_ = false; }
+
   // Drops the handle, at a thread's end.
   void release() {
     if (!live_) return;

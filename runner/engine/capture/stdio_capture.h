@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "engine/capture/capture.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -23,5 +24,15 @@ bool is_captured_standard_stream(FILE* stream);
 
 // The stream that `stream` stands in for while a run captures, else `stream` itself.
 FILE* stream_behind(FILE* stream);
+
+// At the end of a check, on its thread: points `stdout` and `stderr` back at the capturing
+// streams and puts back what the check changed of std::cout, std::cerr and std::clog, and
+// flushes the files the check reopened its standard streams on. A few comparisons when the
+// check changed nothing.
+void restore_standard_streams(CaptureBuffer* ended);
+
+// In a child process forked by a check: `stdout` and `stderr` are the C library's streams
+// again, writing to the descriptors the child inherited (async-signal-safe).
+void forget_stdio_capture_in_forked_child();
 
 RUNNER_END_NAMESPACE

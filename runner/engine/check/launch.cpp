@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <pthread.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "core/io_error.h"
 #include "core/process_settings.h"
 #include "engine/capture/capture.h"
+#include "engine/capture/stdio_capture.h"
 #include "engine/context/check_context.h"
 #include "engine/check/check_entry.h"
 #include "engine/context/check_stacks.h"
@@ -73,6 +75,7 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
     // The thread is ending inside the body; its record must still go out, and the unwinding
     // must go on.
     context.finish();
+    restore_standard_streams(buffer.get());
     swap_check_context(std::move(outer_context));
     swap_capture(nullptr);
     job.sent = true;
@@ -89,12 +92,20 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   // Failures that let the body go on (non-fatal ones, those of threads it started) are all
   // in the output by now; any of them fails the check, whatever the body did.
   int failures = context.finish();
+  // What the check did to the process's standard streams ends with it, before its report.
+  restore_standard_streams(buffer.get());
   swap_check_context(std::move(outer_context));
   swap_capture(nullptr);
   TestOutcome outcome = failures > 0 ? TestOutcome::failed()
                                      : classify_outcome(descriptor, payload ? &*payload : nullptr,
                                                         job.time_limits, exec_time);
   payload.reset();
+  // Uncaptured, what the check printed with C stdio may still wait in the C library's buffer
+  // (on a pipe until it is full); it goes out before the check's result.
+  if (job.no_capture) {
+    fflush(stdout);
+    fflush(stderr);
+  }
   std::string output = buffer->take_contents();
   job.sent = true;
   job.channel->send(
@@ -165,6 +176,8 @@ class PosixCheckThread final : public CheckThread {
   std::string output_so_far() const override {
     return job_ ? job_->buffer->contents() : std::string();
   }
+
+  const void* check_identity() const override { return job_ ? job_->context.get() : nullptr; }
 
  private:
   pthread_t thread_;

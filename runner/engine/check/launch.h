@@ -24,6 +24,8 @@ class CheckThread {
   virtual void detach() = 0;
   // What the check has printed so far (a check that is still running when the run stops).
   virtual std::string output_so_far() const { return {}; }
+  // The check's shared context (what a crash report names), null once joined or detached.
+  virtual const void* check_identity() const { return nullptr; }
 };
 
 // What starting one check takes.

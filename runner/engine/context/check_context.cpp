@@ -1,9 +1,15 @@
 #include "engine/context/check_context.h"
 
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
 #include <utility>
 
+#include "core/fd_output.h"
 #include "core/process_exit.h"
 #include "engine/capture/handle_slot.h"
+#include "engine/context/thread_identity.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -82,6 +88,37 @@ CheckContextHandle current_check_context() {
 
 const CheckContext* check_context_of_this_thread() {
   return context_view;
+}
+
+void forget_check_in_forked_child() {
+  context_view = nullptr;
+  context_slot.forget();
+  body_of_this_thread = nullptr;
+}
+
+namespace {
+
+// The thread whose late output stderr showed last, so that a run of its writes gets one line.
+long last_late_writer = 0;  // guarded by the lock of standard error
+
+void write_late_output(std::string_view text) {
+  std::lock_guard<std::recursive_mutex> guard(output_lock(STDERR_FILENO));
+  const long writer = current_thread_id();
+  if (writer != last_late_writer) {
+    last_late_writer = writer;
+    const CheckContext* check = check_context_of_this_thread();
+    std::string line = check != nullptr
+                           ? "---- late output of test '" + check->name() + "' (a thread it started) ----\n"
+                           : std::string("---- late output of a thread a test started ----\n");
+    (void)write_all(STDERR_FILENO, line);
+  }
+  (void)write_all(STDERR_FILENO, text);
+}
+
+}  // namespace
+
+void install_late_output_report() {
+  set_late_output_writer(write_late_output);
 }
 
 void note_failure_outside_checks() {

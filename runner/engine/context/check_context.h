@@ -91,6 +91,14 @@ CheckContextHandle current_check_context();
 // to call from a signal handler. Valid while the thread keeps its slot.
 const CheckContext* check_context_of_this_thread();
 
+// In a child process forked by a check: the child works for no check any more, so exit and
+// the other guards behave as without the runner there (async-signal-safe).
+void forget_check_in_forked_child();
+
+// Makes text that a thread writes for a check that has already ended go to standard error
+// under a line naming the check.
+void install_late_output_report();
+
 // A failure that belongs to no running check: reported outside any check, or by a thread that
 // outlived its check. It fails the run: the run's status becomes 101.
 void note_failure_outside_checks();

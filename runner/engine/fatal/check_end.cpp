@@ -68,6 +68,10 @@ std::size_t describe_check_end(CheckEnd end, bool started_thread,
     case CheckEndKind::late_failure:
       text.add("failed after it had ended");
       break;
+    case CheckEndKind::uncaught_panic:
+      text.add("aborted");
+      detail = ": a panic could not be caught";
+      break;
   }
   if (started_thread) text.add(" on a thread it started");
   text.add(detail);

@@ -15,6 +15,7 @@ enum class CheckEndKind : std::uint8_t {
   quick_exit = 3,      // quick_exit(): code is the status asked for
   stack_overflow = 4,  // the process aborts once this is reported
   late_failure = 5,    // a failure on a started thread after the check had ended; no end
+  uncaught_panic = 6,  // std::terminate: the process aborts once this is reported
 };
 
 struct CheckEnd {

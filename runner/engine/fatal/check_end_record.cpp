@@ -91,7 +91,7 @@ std::vector<CheckEndRecord> read_check_end_records(std::string_view bytes, bool*
     if (whole) std::memcpy(&header, bytes.data(), sizeof header);
     whole = whole && header.magic == kMagic && header.checksum == checksum_of(header) &&
             header.kind >= static_cast<std::uint8_t>(CheckEndKind::crash) &&
-            header.kind <= static_cast<std::uint8_t>(CheckEndKind::late_failure) &&
+            header.kind <= static_cast<std::uint8_t>(CheckEndKind::uncaught_panic) &&
             header.started_thread <= 1 &&
             header.output_size <= bytes.size() - sizeof header &&
             bytes.size() - sizeof header - header.output_size >= sizeof trailer;

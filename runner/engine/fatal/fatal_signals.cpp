@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/process_exit.h"
+#include "engine/capture/capture_guards.h"
 #include "engine/context/check_context.h"
 #include "engine/fatal/last_report.h"
 
@@ -23,6 +24,7 @@ void report_fatal_signal(int signal, const siginfo_t* info) {
     const CheckContext* check = check_context_of_this_thread();
     if (check != nullptr && claim_last_report()) {
       write_last_report(*check, CheckEnd{CheckEndKind::crash, signal});
+      notice_crash(signal, *check);
     }
   }
   struct sigaction action {};
@@ -40,9 +42,17 @@ void report_fatal_signal(int signal, const siginfo_t* info) {
   }
 }
 
+void report_uncaught_panic() {
+  const CheckContext* check = check_context_of_this_thread();
+  if (check == nullptr || !claim_last_report()) return;
+  write_last_report(*check, CheckEnd{CheckEndKind::uncaught_panic, 0});
+  notice_crash(SIGABRT, *check);
+}
+
 void install_fatal_signal_handler() {
   static std::once_flag once;
   std::call_once(once, [] {
+    set_uncaught_panic_report(report_uncaught_panic);
     struct sigaction action {};
     action.sa_sigaction = handle_fatal_signal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

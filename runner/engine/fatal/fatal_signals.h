@@ -17,4 +17,9 @@ void install_fatal_signal_handler();
 // once the handler returns. Safe in a signal handler.
 void report_fatal_signal(int signal, const siginfo_t* info);
 
+// The report of a check whose panic could not be caught (std::terminate): what it captured,
+// its panic report last, under its name on the last report's descriptor; then the run may
+// report what it knows before the process aborts.
+void report_uncaught_panic();
+
 RUNNER_END_NAMESPACE

@@ -16,6 +16,7 @@ namespace {
 
 std::atomic<int> report_fd{STDERR_FILENO};
 std::atomic<long> report_owner{0};
+std::atomic<CrashNotice> crash_notice{nullptr};
 
 }  // namespace
 
@@ -25,6 +26,14 @@ void set_last_report_fd(int fd) {
 
 int last_report_fd() {
   return report_fd.load();
+}
+
+void set_crash_notice(CrashNotice notice) {
+  crash_notice.store(notice);
+}
+
+void notice_crash(int signal, const CheckContext& check) {
+  if (CrashNotice notice = crash_notice.load()) notice(signal, check);
 }
 
 bool claim_last_report() {

@@ -23,4 +23,11 @@ bool claim_last_report();
 // them), a record goes there instead. Safe in a signal handler.
 void write_last_report(const CheckContext& check, CheckEnd end);
 
+// Called on a thread whose check crashed the process, after its last report and before the
+// process dies: lets the run write what it already knows. Set by the run; must be safe in a
+// signal handler.
+using CrashNotice = void (*)(int signal, const CheckContext& check);
+void set_crash_notice(CrashNotice notice);
+void notice_crash(int signal, const CheckContext& check);
+
 RUNNER_END_NAMESPACE

@@ -105,6 +105,7 @@ void handle_fault(int signal, siginfo_t* info, void* /*context*/) {
     write_raw(STDERR_FILENO, "\nthread '");
     write_raw(STDERR_FILENO, current_thread_name());
     write_raw(STDERR_FILENO, "' ran out of stack space\nfatal error: stack overflow, aborting\n");
+    if (check != nullptr && claim_last_report()) notice_crash(SIGABRT, *check);
     abort_after_report();
   }
   // Any other fault: named when a check caused it, then the default action.

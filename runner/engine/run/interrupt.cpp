@@ -1,6 +1,7 @@
 #include "engine/run/interrupt.h"
 
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,8 @@ constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
 
 // The only state the handler touches: lock-free atomics.
 std::atomic<int> recorded_signal{0};
+std::atomic<int> recorded_crash{0};
+std::atomic<const void*> recorded_crash_check{nullptr};
 std::atomic<InterruptWake*> current_wake{nullptr};
 // Handlers between reading current_wake and returning from its wake.
 std::atomic<int> wakes_in_progress{0};
@@ -29,13 +32,17 @@ struct Installed {
 Installed installed;
 bool installed_now = false;
 
+void call_wake() {
+  wakes_in_progress.fetch_add(1);
+  if (InterruptWake* wake = current_wake.load()) wake->call();
+  wakes_in_progress.fetch_sub(1);
+}
+
 // True when `sig` is the first signal recorded.
 bool record_first(int sig) {
   int none = 0;
   if (!recorded_signal.compare_exchange_strong(none, sig)) return false;
-  wakes_in_progress.fetch_add(1);
-  if (InterruptWake* wake = current_wake.load()) wake->call();
-  wakes_in_progress.fetch_sub(1);
+  call_wake();
   return true;
 }
 
@@ -83,6 +90,15 @@ void remove_interrupt_handler() {
   recorded_signal.store(0);
 }
 
+void forget_interrupt_handler_in_forked_child() {
+  if (!installed_now) return;
+  for (int i = 0; i < 2; ++i) {
+    if (installed.active[i]) sigaction(kInterruptSignals[i], &installed.previous[i], nullptr);
+    installed.active[i] = false;
+  }
+  installed_now = false;
+}
+
 void record_interrupt(int sig) {
   const int saved_errno = errno;
   (void)record_first(sig);
@@ -93,10 +109,32 @@ int interrupt_signal() {
   return recorded_signal.load();
 }
 
+bool record_crash(int signal, const void* check) {
+  int none = 0;
+  if (!recorded_crash.compare_exchange_strong(none, signal)) return false;
+  recorded_crash_check.store(check);
+  call_wake();
+  return true;
+}
+
+int crash_signal() {
+  return recorded_crash.load();
+}
+
+const void* crashed_check() {
+  return recorded_crash_check.load();
+}
+
+std::string crash_message(int signal) {
+  std::string text = "process crashed: signal " + std::to_string(signal);
+  if (const char* name = sigabbrev_np(signal)) text += std::string(" (SIG") + name + ")";
+  return text;
+}
+
 InterruptWake::InterruptWake(Wake wake, void* context) : wake_(wake), context_(context) {
   current_wake.store(this);
   // A signal recorded before the store may have found no wake to call; calling twice is allowed.
-  if (recorded_signal.load() != 0) call();
+  if (recorded_signal.load() != 0 || recorded_crash.load() != 0) call();
 }
 
 InterruptWake::~InterruptWake() {

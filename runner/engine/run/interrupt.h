@@ -16,6 +16,10 @@ void install_interrupt_handler();
 // recorded signal, so that a later run starts afresh.
 void remove_interrupt_handler();
 
+// In a child process forked by a check: SIGINT and SIGTERM act as they did before the run
+// (async-signal-safe).
+void forget_interrupt_handler_in_forked_child();
+
 // Records `signal` as if the handler had received it first (nothing when a signal is recorded
 // already), for a process that takes its interruptions from elsewhere than its own signals.
 // Safe in a signal handler; wakes whoever waits.
@@ -23,6 +27,16 @@ void record_interrupt(int signal);
 
 // The first signal recorded since the handler was installed, or 0.
 int interrupt_signal();
+
+// Records that `check` crashed the process with `signal` and wakes whoever waits, like an
+// interruption, so that the main thread can report what it knows before the process dies.
+// False when a crash was recorded already. Safe in a signal handler.
+bool record_crash(int signal, const void* check);
+// The signal of the recorded crash, or 0; and the check whose thread crashed.
+int crash_signal();
+const void* crashed_check();
+// "process crashed: signal 8 (SIGFPE)"
+std::string crash_message(int signal);
 
 // While it exists (one at a time), `wake(context)` is called once the first signal is recorded
 // (right away, on the constructing thread, when it already was). It is called inside the signal

@@ -1,5 +1,6 @@
 #include "engine/run/run_driver.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <variant>
@@ -106,6 +107,15 @@ class EventSink {
   RunTally& tally_;
 };
 
+// Without capture, what checks print with C stdio waits in the C library's buffer (on a pipe
+// until it is full) while the report goes straight to the descriptor: it goes out first, so
+// the two keep the order in which they happened.
+void flush_uncaptured_output(const RunOptions& options) {
+  if (!options.no_capture) return;
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 std::size_t name_width(const std::vector<TestCase>& cases) {
@@ -121,7 +131,8 @@ std::size_t name_width(const std::vector<TestCase>& cases) {
 void verify_tally(const RunOptions& options, const RunTally& tally) {
   const std::size_t reported = tally.passed + tally.failed + tally.ignored + tally.measured;
   // Fail-fast and an interruption stop a run before every check was reported.
-  if (!options.fail_fast && interrupt_signal() == 0 && reported != tally.total) {
+  if (!options.fail_fast && interrupt_signal() == 0 && crash_signal() == 0 &&
+      reported != tally.total) {
     panic("internal error: " + std::to_string(reported) + " results reported for " +
           std::to_string(tally.total) + " scheduled tests");
   }
@@ -149,7 +160,10 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
   const auto start = std::chrono::steady_clock::now();
 
   EventSink sink(writer, tally);
-  EventHandler handle_event = [&sink](RunEvent event) { return std::visit(sink, event); };
+  EventHandler handle_event = [&sink, &options](RunEvent event) {
+    flush_uncaptured_output(options);
+    return std::visit(sink, event);
+  };
   RUNNER_TRY(schedule(options, cases, handle_event, execute));
 
   tally.run_time = Duration::from_chrono(std::chrono::steady_clock::now() - start);
@@ -157,6 +171,7 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
   if (failures_outside_checks()) ++tally.faults;
   tally.interrupted = interrupt_signal() != 0;
   verify_tally(options, tally);
+  flush_uncaptured_output(options);
   return writer.on_run_finish(tally);
 }
 

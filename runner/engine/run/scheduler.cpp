@@ -218,20 +218,26 @@ class Scheduler {
   }
 
   // The recorded signal counts even when it came before this run's wake was in place.
-  bool interrupted() { return interrupt_signal() != 0 || channel_->interrupted(); }
+  bool interrupted() {
+    return interrupt_signal() != 0 || crash_signal() != 0 || channel_->interrupted();
+  }
 
   // Every check still running is reported failed as interrupted, in the order they started, and
   // left to run on unobserved; later records are dropped.
   IoResult report_interrupted() {
     const Clock::time_point now = clock_.now();
     std::vector<std::pair<Clock::time_point, UnfinishedCheck>> unfinished;
+    const int crash = crash_signal();
     for (auto& [id, entry] : running_) {
       std::optional<Duration> so_far;
       if (options_.time_limits) so_far = Duration::from_chrono(now - entry.start);
-      unfinished.push_back(
-          {entry.start,
-           UnfinishedCheck{id, entry.descriptor, so_far,
-                           entry.thread ? entry.thread->output_so_far() : std::string()}});
+      // The crashed check's output is in its crash report, and its buffer stays locked.
+      const bool crashed =
+          crash != 0 && entry.thread && entry.thread->check_identity() == crashed_check();
+      std::string output = entry.thread && !crashed ? entry.thread->output_so_far() : std::string();
+      unfinished.push_back({entry.start, UnfinishedCheck{id, entry.descriptor, so_far,
+                                                         std::move(output),
+                                                         crashed ? crash_message(crash) : ""}});
     }
     abandon_running();
     channel_->close();
@@ -240,7 +246,9 @@ class Scheduler {
     std::vector<UnfinishedCheck> checks;
     checks.reserve(unfinished.size());
     for (auto& [start, check] : unfinished) checks.push_back(std::move(check));
-    return report_unfinished_checks(std::move(checks), interrupted_message(interrupt_signal()),
+    const std::string message = crash != 0 ? "interrupted: the process crashed"
+                                           : interrupted_message(interrupt_signal());
+    return report_unfinished_checks(std::move(checks), message,
                                     [this](RunEvent event) { return emit(std::move(event)); });
   }
 

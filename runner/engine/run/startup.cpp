@@ -1,9 +1,14 @@
 #include "engine/run/startup.h"
 
+#include <pthread.h>
+
 #include <mutex>
 
 #include "core/panic.h"
 #include "engine/capture/capture.h"
+#include "engine/capture/stdio_capture.h"
+#include "engine/context/check_context.h"
+#include "engine/run/interrupt.h"
 #include "engine/fatal/exit_guard.h"
 #include "engine/fatal/fatal_signals.h"
 #include "engine/panic/panic_report.h"
@@ -12,6 +17,19 @@
 #include "engine/capture/wide_stdio.h"
 
 RUNNER_BEGIN_NAMESPACE
+namespace {
+
+// A process a check forks is the check's business: there the runner captures nothing, and
+// exit, crashes and signals behave as without it. (A supervised run's worker is started with
+// posix_spawn and an exec, so it begins afresh and is no such child.)
+void leave_forked_child_alone() {
+  forget_capture_in_forked_child();
+  forget_stdio_capture_in_forked_child();
+  forget_check_in_forked_child();
+  forget_interrupt_handler_in_forked_child();
+}
+
+}  // namespace
 
 void install_process_hooks() {
   // Reading the flag keeps the pthread_create replacement in every program that starts here.
@@ -23,6 +41,8 @@ void install_process_hooks() {
     install_capturing_streams();
     install_panic_report();
     install_terminate_report();
+    install_late_output_report();
+    pthread_atfork(nullptr, nullptr, leave_forked_child_alone);
   });
   install_stack_overflow_handler();
   install_fatal_signal_handler();

@@ -19,6 +19,7 @@ struct UnfinishedCheck {
   CaseDescriptor descriptor;
   std::optional<Duration> exec_time;  // time so far, when check times are measured
   std::string output;                 // what it printed so far
+  std::string message;                // why it is unfinished, when not the run's message
 };
 
 // Reports each check, in the order given, as failed with `message`, through the same events as

@@ -8,7 +8,8 @@
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
-// A check that crashed re-raises its signal; one that ran out of stack aborts; one that called
+// A check that crashed re-raises its signal; one that ran out of stack or could not catch a
+// panic aborts; one that called
 // exit ends the process with 101. Anything else means another thread ended it first.
 bool agrees(const CheckEnd& end, std::optional<int> status) {
   if (!status) return false;
@@ -16,6 +17,7 @@ bool agrees(const CheckEnd& end, std::optional<int> status) {
     case CheckEndKind::crash:
       return WIFSIGNALED(*status) && WTERMSIG(*status) == end.code;
     case CheckEndKind::stack_overflow:
+    case CheckEndKind::uncaught_panic:
       return WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT;
     case CheckEndKind::exit:
     case CheckEndKind::quick_exit:
