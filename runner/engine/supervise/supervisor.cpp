@@ -495,7 +495,7 @@ class Supervisor {
     for (Running& r : running) {
       std::optional<Duration> so_far;
       if (options_.time_limits) so_far = Duration::from_chrono(now - r.start);
-      checks.push_back(UnfinishedCheck{r.id, std::move(r.descriptor), so_far, {}});
+      checks.push_back(UnfinishedCheck{r.id, std::move(r.descriptor), so_far, {}, {}});
     }
     running.clear();
     return report_unfinished_checks(std::move(checks), interrupted_message(interrupt_signal()),
