@@ -3,7 +3,9 @@
 #include <cxxabi.h>
 
 #include "core/panic.h"
+#include "engine/check_context.h"
 #include "runner/print.h"
+#include "runner/skip.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
@@ -40,6 +42,12 @@ namespace {
     return PanicPayload::text(result.message());
   } catch (abi::__forced_unwind&) {
     throw;  // thread cancellation must pass
+  } catch (detail::SkipRequest& request) {
+    // Only thrown on the body's thread, which holds the check's context.
+    if (CheckContextHandle context = current_check_context()) {
+      context->mark_skipped(std::move(request.reason));
+    }
+    return std::nullopt;
   } catch (...) {
     return detail::take_escaped_panic(declared_at);
   }
