@@ -74,4 +74,6 @@ TEST(SetUpTearDown, Reports) { expect_golden_reports("set_up_tear_down", 101); }
 
 TEST(Context, Reports) { expect_golden_reports("context_lines", 101); }
 
+TEST(Matchers, Reports) { expect_golden_reports("matchers", 101); }
+
 }  // namespace

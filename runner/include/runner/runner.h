@@ -8,6 +8,7 @@
 #include "runner/check_result.h"
 #include "runner/context.h"
 #include "runner/declare.h"
+#include "runner/matchers.h"
 #include "runner/panic.h"
 #include "runner/print.h"
 #include "runner/skip.h"
