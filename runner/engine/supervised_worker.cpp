@@ -19,6 +19,7 @@
 #include "core/process_exit.h"
 #include "engine/interrupt.h"
 #include "engine/launch.h"
+#include "engine/run_wide_hooks.h"
 #include "engine/last_report.h"
 #include "engine/panic_report.h"
 #include "engine/scheduler.h"
@@ -185,11 +186,15 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   work.positions = std::move(plan->positions);
   work.check_ids = std::move(plan->check_ids);
   work.benchmark_ids = std::move(plan->benchmark_ids);
+  const bool runs_any = !work.check_ids.empty() || !work.benchmark_ids.empty();
+  if (runs_any) run_before_all_hooks(!options.no_capture);
   (void)run_plan(options, cases, work, plan->threads, handle_event, Launcher(&launch_check),
                  kWarningTime);
+  // The supervisor learns of a failed after-all from the worker's status.
+  const bool after_all_passed = !runs_any || run_after_all_hooks(!options.no_capture);
   send(WorkerDone{}, true);
   // Checks left behind by a fail-fast stop may still be running: end without waiting for them.
-  end_process(0);
+  end_process(after_all_passed ? 0 : 101);
 }
 
 RUNNER_END_NAMESPACE

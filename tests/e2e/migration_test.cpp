@@ -3,6 +3,7 @@
 // matter of reporting).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,5 +76,50 @@ TEST(SetUpTearDown, Reports) { expect_golden_reports("set_up_tear_down", 101); }
 TEST(Context, Reports) { expect_golden_reports("context_lines", 101); }
 
 TEST(Matchers, Reports) { expect_golden_reports("matchers", 101); }
+
+// Before-all and after-all hooks: where they run, for which runs, and what a failure prints.
+struct HookCase {
+  const char* label;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;
+  int exit_code;
+  const char* order;        // what the hooks and checks wrote, in order
+  const char* err_golden;   // golden of standard error, or "" for none written
+};
+
+TEST(RunHooks, RunOnceAroundTheChecks) {
+  const HookCase cases[] = {
+      {"plain", {}, {}, 101, "before-all\nfirst\nsecond\nthird_fails\nafter-all\n", ""},
+      {"json", kJson, {}, 101, "before-all\nfirst\nsecond\nthird_fails\nafter-all\n", ""},
+      {"list", {"--list"}, {}, 0, "", ""},
+      {"nothing selected", {"no_such_check"}, {}, 0, "", ""},
+      {"supervised", {"first"}, {{"TEST_SUPERVISE", "1"}}, 0, "before-all\nfirst\nafter-all\n", ""},
+      {"shard", {}, {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}}, 0,
+       "before-all\nsecond\nafter-all\n", ""},
+      {"before-all fails", {}, {{"FAIL_BEFORE_ALL", "1"}}, 101, "before-all\n",
+       "migration/run_hooks_before_all_fails_err.txt"},
+      {"after-all fails", {"first"}, {{"FAIL_AFTER_ALL", "1"}}, 101,
+       "before-all\nfirst\nafter-all\n", "migration/run_hooks_after_all_fails_err.txt"},
+  };
+  for (const HookCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    test_support::TempDir dir;
+    std::map<std::string, std::string> env = c.env;
+    env["HOOK_LOG"] = dir.file("order");
+    env["TEST_ALLOW_UNSTABLE"] = "1";
+    std::vector<std::string> args = {"--test-threads", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run(fixture("run_hooks"), {.args = args, .env = env});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    EXPECT_EQ(test_support::read_file(dir.file("order")), c.order);
+    if (std::string(c.err_golden).empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_GOLDEN(c.err_golden, mask_times(r.err));
+    }
+    if (std::string(c.label) == "plain") EXPECT_GOLDEN("migration/run_hooks_pretty.txt", mask_times(r.out));
+    if (std::string(c.label) == "json") EXPECT_GOLDEN("migration/run_hooks_json.txt", mask_times(r.out));
+  }
+}
 
 }  // namespace
