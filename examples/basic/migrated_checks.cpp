@@ -42,6 +42,19 @@ class Inventory {
 
 RUNNER_TEST_F(Inventory, starts_with_two_items) { runner::assert_eq(items.size(), 2); }
 
+// The body runs once per leaf; `words` is made afresh for each.
+RUNNER_TEST(sections_share_their_set_up) {
+  std::vector<std::string> words = shared_words;
+  RUNNER_SECTION("adding") {
+    words.push_back("delta");
+    runner::assert_eq(words.size(), 4);
+  }
+  RUNNER_SECTION("removing") {
+    words.pop_back();
+    runner::assert_eq(words.size(), 2);
+  }
+}
+
 RUNNER_TEST(matchers_read_like_the_intent) {
   using namespace runner::matchers;
   RUNNER_EXPECT_THAT(shared_words, elements_are("alpha", starts_with("b"), has_substr("mm")));

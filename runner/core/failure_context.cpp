@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sections.h"
 #include "runner/context.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -59,6 +60,8 @@ detail::ContextLine::~ContextLine() {
 }
 
 std::string failure_context_text() {
+  std::string section = section_path_text(reporting_escaped);
+  std::string text = section.empty() ? std::string() : "in section: " + section + "\n";
   std::vector<std::string> lines;
   if (reporting_escaped && innermost == nullptr) {
     lines.assign(unwound.rbegin(), unwound.rend());
@@ -69,7 +72,7 @@ std::string failure_context_text() {
     }
     std::reverse(lines.begin(), lines.end());
   }
-  return block(lines);
+  return text + block(lines);
 }
 
 EscapedReport::EscapedReport() { reporting_escaped = true; }

@@ -77,6 +77,8 @@ TEST(Context, Reports) { expect_golden_reports("context_lines", 101); }
 
 TEST(Matchers, Reports) { expect_golden_reports("matchers", 101); }
 
+TEST(Sections, Reports) { expect_golden_reports("sections", 101); }
+
 // Before-all and after-all hooks: where they run, for which runs, and what a failure prints.
 struct HookCase {
   const char* label;

@@ -11,6 +11,7 @@
 #include "runner/matchers.h"
 #include "runner/panic.h"
 #include "runner/print.h"
+#include "runner/section.h"
 #include "runner/run_hooks.h"
 #include "runner/skip.h"
 #include "runner/suite.h"
