@@ -1,5 +1,6 @@
 // What a suite brought over from another framework writes: context with failures, skipping at
 // run time, SetUp/TearDown fixtures, matchers and run-wide set-up.
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -53,6 +54,16 @@ RUNNER_TEST(sections_share_their_set_up) {
     words.pop_back();
     runner::assert_eq(words.size(), 2);
   }
+}
+
+// The statement runs in the program started again for this one check and statement.
+RUNNER_TEST(aborts_on_a_broken_invariant) {
+  RUNNER_EXPECT_DEATH(
+      {
+        std::fputs("invariant broken\n", stderr);
+        std::abort();
+      },
+      "invariant broken");
 }
 
 RUNNER_TEST(matchers_read_like_the_intent) {

@@ -13,6 +13,7 @@
 
 #include "core/process_exit.h"
 #include "engine/check_context.h"
+#include "engine/death_statement.h"
 #include "engine/last_report.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -23,7 +24,7 @@ using ExitFunction = void (*)(int);
 // Ends the process when the calling thread works for a check; returns otherwise.
 void stop_if_called_by_a_check(const char* function, int status) {
   const CheckContext* check = check_context_of_this_thread();
-  if (check == nullptr) return;
+  if (check == nullptr || death_statement_running()) return;
   if (claim_last_report()) {
     char digits[16];
     auto end = std::to_chars(digits, digits + sizeof(digits), status).ptr;

@@ -79,6 +79,18 @@ TEST(Matchers, Reports) { expect_golden_reports("matchers", 101); }
 
 TEST(Sections, Reports) { expect_golden_reports("sections", 101); }
 
+TEST(DeathTests, Reports) { expect_golden_reports("death_tests", 101); }
+
+// Death statements while other checks run on other threads.
+TEST(DeathTests, UnderTwoThreads) {
+  RunResult r = run(fixture("death_tests"), {.args = {"--test-threads", "2"}});
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_NE(r.out.find("test aborts_with_a_message ... ok\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("test exits_with_a_status ... ok\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("test other_thread_work ... ok\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 failed;"), std::string::npos) << r.out;
+}
+
 // Before-all and after-all hooks: where they run, for which runs, and what a failure prints.
 struct HookCase {
   const char* label;

@@ -7,6 +7,7 @@
 #include "runner/bench.h"
 #include "runner/check_result.h"
 #include "runner/context.h"
+#include "runner/death_test.h"
 #include "runner/declare.h"
 #include "runner/matchers.h"
 #include "runner/panic.h"
