@@ -1,20 +1,24 @@
 // What a suite brought over from another framework writes: context with failures, skipping at
 // run time, SetUp/TearDown fixtures, matchers and run-wide set-up.
+#include <runner/runner.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <runner/runner.h>
-
 namespace {
 std::vector<std::string> shared_words;
 }  // namespace
 
 // Once per run, before the first check and after the last.
-RUNNER_BEFORE_ALL(load_words) { shared_words = {"alpha", "beta", "gamma"}; }
-RUNNER_AFTER_ALL(forget_words) { shared_words.clear(); }
+RUNNER_BEFORE_ALL(load_words) {
+  shared_words = {"alpha", "beta", "gamma"};
+}
+RUNNER_AFTER_ALL(forget_words) {
+  shared_words.clear();
+}
 
 namespace migrated {
 
@@ -41,7 +45,9 @@ class Inventory {
   std::vector<std::string> items;
 };
 
-RUNNER_TEST_F(Inventory, starts_with_two_items) { runner::assert_eq(items.size(), 2); }
+RUNNER_TEST_F(Inventory, starts_with_two_items) {
+  runner::assert_eq(items.size(), 2);
+}
 
 // The body runs once per leaf; `words` is made afresh for each.
 RUNNER_TEST(sections_share_their_set_up) {

@@ -75,7 +75,11 @@ std::string failure_context_text() {
   return text + block(lines);
 }
 
-EscapedReport::EscapedReport() { reporting_escaped = true; }
-EscapedReport::~EscapedReport() { reporting_escaped = false; }
+EscapedReport::EscapedReport() {
+  reporting_escaped = true;
+}
+EscapedReport::~EscapedReport() {
+  reporting_escaped = false;
+}
 
 RUNNER_END_NAMESPACE

@@ -12,7 +12,8 @@ bool assign(const std::vector<std::vector<bool>>& fits, std::size_t m,
   for (std::size_t e = 0; e < fits.size(); ++e) {
     if (!fits[e][m] || visited[e]) continue;
     visited[e] = true;
-    if (owner_of_element[e] == kFree || assign(fits, owner_of_element[e], owner_of_element, visited)) {
+    if (owner_of_element[e] == kFree ||
+        assign(fits, owner_of_element[e], owner_of_element, visited)) {
       owner_of_element[e] = m;
       return true;
     }

@@ -14,9 +14,8 @@ std::vector<RunHook>& registered() {
 
 }  // namespace
 
-detail::RunHookRegistration::RunHookRegistration(RunHookKind kind, const char* name,
-                                                 void (*body)(), const char* file,
-                                                 std::size_t line) {
+detail::RunHookRegistration::RunHookRegistration(RunHookKind kind, const char* name, void (*body)(),
+                                                 const char* file, std::size_t line) {
   registered().push_back(RunHook{kind, name, body, file, line});
 }
 

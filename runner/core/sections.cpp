@@ -24,7 +24,9 @@ thread_local std::vector<Frame> frames;
 thread_local std::set<std::string> done;  // paths of finished sections, names joined by '\n'
 thread_local std::string unwound_path;
 
-Frame& innermost() { return frames.empty() ? root : frames.back(); }
+Frame& innermost() {
+  return frames.empty() ? root : frames.back();
+}
 
 std::string key_of_path(std::string_view last) {
   std::string key;
@@ -92,7 +94,9 @@ void begin_section_pass() {
   if (!unwound_path.empty()) unwound_path.clear();
 }
 
-bool another_section_pass() { return root.pending; }
+bool another_section_pass() {
+  return root.pending;
+}
 
 void end_sections() {
   active = false;

@@ -34,10 +34,9 @@ std::string location_text(const char* file, int line) {
 
 // Settings that would make the started program run something other than the one check here.
 bool left_out_of_child(const char* entry) {
-  static const char* const names[] = {"TEST_SUPERVISE=",      "TEST_TOTAL_SHARDS=",
-                                      "TEST_SHARD_INDEX=",    "TEST_SHARD_STATUS_FILE=",
-                                      "XML_OUTPUT_FILE=",     "TEST_SHUFFLE=",
-                                      "TEST_SHUFFLE_SEED=",   "__RUNNER_DEATH_STATEMENT="};
+  static const char* const names[] = {
+      "TEST_SUPERVISE=",  "TEST_TOTAL_SHARDS=", "TEST_SHARD_INDEX=",  "TEST_SHARD_STATUS_FILE=",
+      "XML_OUTPUT_FILE=", "TEST_SHUFFLE=",      "TEST_SHUFFLE_SEED=", "__RUNNER_DEATH_STATEMENT="};
   for (const char* name : names) {
     if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
   }
@@ -57,8 +56,8 @@ ChildEnd run_child(const std::string& check, const std::string& statement) {
     end.failure = std::string("cannot make a pipe: ") + std::strerror(errno);
     return end;
   }
-  std::vector<std::string> args = {"death-test",     "--exact",       check, "--include-ignored",
-                                   "--test-threads", "1",             "--no-capture"};
+  std::vector<std::string> args = {"death-test",     "--exact", check,         "--include-ignored",
+                                   "--test-threads", "1",       "--no-capture"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -139,7 +138,9 @@ std::atomic<bool> statement_running{false};
 
 }  // namespace
 
-bool death_statement_running() { return statement_running.load(); }
+bool death_statement_running() {
+  return statement_running.load();
+}
 
 bool detail::is_death_statement(const char* file, int line) {
   const char* marker = std::getenv(kStatementMarker);
@@ -173,9 +174,9 @@ detail::Verdict detail::judge_death(const char* file, int line, const ProcessEnd
     return {false, "\nexpected: " + expected + "\n   error: bad regular expression: " + bad.what()};
   }
   if (!statement_returned && ended_as(end, child.status) && matched) return {};
-  std::string details = "\nexpected: " + expected + "\n  actual: " +
-                        (statement_returned ? std::string("the statement returned")
-                                            : describe_end(child.status));
+  std::string details =
+      "\nexpected: " + expected + "\n  actual: " +
+      (statement_returned ? std::string("the statement returned") : describe_end(child.status));
   details += "\n  stderr: " + debug_text(child.err);
   return {false, details};
 }

@@ -7,7 +7,9 @@ RUNNER_BEGIN_NAMESPACE
 
 // Only the body's own thread can end the body; elsewhere the request would end a helper thread
 // and be mistaken for a failure of it.
-void skip(SourceLocation location) { skip(std::string_view(), location); }
+void skip(SourceLocation location) {
+  skip(std::string_view(), location);
+}
 
 void skip(std::string_view reason, SourceLocation location) {
   const CheckContext* context = check_context_of_this_thread();

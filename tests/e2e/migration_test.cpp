@@ -38,9 +38,13 @@ void expect_golden_reports(const std::string& name, int exit_code) {
   EXPECT_GOLDEN("migration/" + name + "_json.txt", mask_times(json.out));
 }
 
-TEST(FirstContact, NulloptSignsAndTemplateCommas) { expect_golden_reports("first_contact", 101); }
+TEST(FirstContact, NulloptSignsAndTemplateCommas) {
+  expect_golden_reports("first_contact", 101);
+}
 
-TEST(RunTimeSkip, Reports) { expect_golden_reports("run_time_skip", 101); }
+TEST(RunTimeSkip, Reports) {
+  expect_golden_reports("run_time_skip", 101);
+}
 
 // A skipped check reads exactly as a declared ignore in every format and in the log file.
 TEST(RunTimeSkip, ReadsAsADeclaredIgnoreEverywhere) {
@@ -71,15 +75,25 @@ TEST(RunTimeSkip, ReadsAsADeclaredIgnoreEverywhere) {
   }
 }
 
-TEST(SetUpTearDown, Reports) { expect_golden_reports("set_up_tear_down", 101); }
+TEST(SetUpTearDown, Reports) {
+  expect_golden_reports("set_up_tear_down", 101);
+}
 
-TEST(Context, Reports) { expect_golden_reports("context_lines", 101); }
+TEST(Context, Reports) {
+  expect_golden_reports("context_lines", 101);
+}
 
-TEST(Matchers, Reports) { expect_golden_reports("matchers", 101); }
+TEST(Matchers, Reports) {
+  expect_golden_reports("matchers", 101);
+}
 
-TEST(Sections, Reports) { expect_golden_reports("sections", 101); }
+TEST(Sections, Reports) {
+  expect_golden_reports("sections", 101);
+}
 
-TEST(DeathTests, Reports) { expect_golden_reports("death_tests", 101); }
+TEST(DeathTests, Reports) {
+  expect_golden_reports("death_tests", 101);
+}
 
 // Death statements while other checks run on other threads.
 TEST(DeathTests, UnderTwoThreads) {
@@ -97,8 +111,8 @@ struct HookCase {
   std::vector<std::string> args;
   std::map<std::string, std::string> env;
   int exit_code;
-  const char* order;        // what the hooks and checks wrote, in order
-  const char* err_golden;   // golden of standard error, or "" for none written
+  const char* order;       // what the hooks and checks wrote, in order
+  const char* err_golden;  // golden of standard error, or "" for none written
 };
 
 TEST(RunHooks, RunOnceAroundTheChecks) {
@@ -108,12 +122,24 @@ TEST(RunHooks, RunOnceAroundTheChecks) {
       {"list", {"--list"}, {}, 0, "", ""},
       {"nothing selected", {"no_such_check"}, {}, 0, "", ""},
       {"supervised", {"first"}, {{"TEST_SUPERVISE", "1"}}, 0, "before-all\nfirst\nafter-all\n", ""},
-      {"shard", {}, {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}}, 0,
-       "before-all\nsecond\nafter-all\n", ""},
-      {"before-all fails", {}, {{"FAIL_BEFORE_ALL", "1"}}, 101, "before-all\n",
+      {"shard",
+       {},
+       {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}},
+       0,
+       "before-all\nsecond\nafter-all\n",
+       ""},
+      {"before-all fails",
+       {},
+       {{"FAIL_BEFORE_ALL", "1"}},
+       101,
+       "before-all\n",
        "migration/run_hooks_before_all_fails_err.txt"},
-      {"after-all fails", {"first"}, {{"FAIL_AFTER_ALL", "1"}}, 101,
-       "before-all\nfirst\nafter-all\n", "migration/run_hooks_after_all_fails_err.txt"},
+      {"after-all fails",
+       {"first"},
+       {{"FAIL_AFTER_ALL", "1"}},
+       101,
+       "before-all\nfirst\nafter-all\n",
+       "migration/run_hooks_after_all_fails_err.txt"},
   };
   for (const HookCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -131,8 +157,10 @@ TEST(RunHooks, RunOnceAroundTheChecks) {
     } else {
       EXPECT_GOLDEN(c.err_golden, mask_times(r.err));
     }
-    if (std::string(c.label) == "plain") EXPECT_GOLDEN("migration/run_hooks_pretty.txt", mask_times(r.out));
-    if (std::string(c.label) == "json") EXPECT_GOLDEN("migration/run_hooks_json.txt", mask_times(r.out));
+    if (std::string(c.label) == "plain")
+      EXPECT_GOLDEN("migration/run_hooks_pretty.txt", mask_times(r.out));
+    if (std::string(c.label) == "json")
+      EXPECT_GOLDEN("migration/run_hooks_json.txt", mask_times(r.out));
   }
 }
 

@@ -84,14 +84,14 @@ RUNNER_END_NAMESPACE
 // RUNNER_INFO("row " << i): the pieces are streamed only when a failure is reported.
 #define RUNNER_INFO(...) RUNNER_DETAIL_INFO(__COUNTER__, __VA_ARGS__)
 #define RUNNER_DETAIL_INFO(counter, ...) RUNNER_DETAIL_INFO_I(counter, __VA_ARGS__)
-#define RUNNER_DETAIL_INFO_I(counter, ...)                                              \
-  const auto runner_context_text_##counter = [&](std::ostream& runner_out) {            \
-    runner_out << __VA_ARGS__;                                                           \
-  };                                                                                     \
-  const ::runner::detail::InfoLine<decltype(runner_context_text_##counter)>              \
+#define RUNNER_DETAIL_INFO_I(counter, ...)                                   \
+  const auto runner_context_text_##counter = [&](std::ostream& runner_out) { \
+    runner_out << __VA_ARGS__;                                               \
+  };                                                                         \
+  const ::runner::detail::InfoLine<decltype(runner_context_text_##counter)>  \
       runner_context_line_##counter(runner_context_text_##counter)
 
 // RUNNER_CAPTURE(expression): shows `expression := value`, the value as failures show values.
-#define RUNNER_CAPTURE(...)                                                 \
-  const ::runner::detail::CaptureLine RUNNER_DETAIL_CONTEXT_NAME(__COUNTER__)( \
-      #__VA_ARGS__, __VA_ARGS__)
+#define RUNNER_CAPTURE(...)                                                                 \
+  const ::runner::detail::CaptureLine RUNNER_DETAIL_CONTEXT_NAME(__COUNTER__)(#__VA_ARGS__, \
+                                                                              __VA_ARGS__)

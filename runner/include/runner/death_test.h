@@ -34,9 +34,13 @@ class ProcessEnd {
 };
 
 // Ended by exit(status) or returning it from main.
-inline ProcessEnd exited_with(int status) { return {ProcessEnd::Kind::exit_status, status}; }
+inline ProcessEnd exited_with(int status) {
+  return {ProcessEnd::Kind::exit_status, status};
+}
 // Ended by the signal.
-inline ProcessEnd killed_by(int signal) { return {ProcessEnd::Kind::signal, signal}; }
+inline ProcessEnd killed_by(int signal) {
+  return {ProcessEnd::Kind::signal, signal};
+}
 
 namespace detail {
 
@@ -53,10 +57,10 @@ RUNNER_END_NAMESPACE
 #define RUNNER_EXPECT_DEATH(statement, regex) \
   RUNNER_DETAIL_DEATH(statement, ::runner::ProcessEnd::death(), regex)
 #define RUNNER_EXPECT_EXIT(statement, end, regex) RUNNER_DETAIL_DEATH(statement, end, regex)
-#define RUNNER_DETAIL_DEATH(statement, end, regex)                                             \
-  if (::runner::detail::is_death_statement(__FILE__, __LINE__)) {                              \
-    statement;                                                                                 \
-    ::runner::detail::death_statement_returned();                                              \
-  } else                                                                                       \
-    RUNNER_DETAIL_VERDICT(nonfatal, #statement,                                                \
+#define RUNNER_DETAIL_DEATH(statement, end, regex)                \
+  if (::runner::detail::is_death_statement(__FILE__, __LINE__)) { \
+    statement;                                                    \
+    ::runner::detail::death_statement_returned();                 \
+  } else                                                          \
+    RUNNER_DETAIL_VERDICT(nonfatal, #statement,                   \
                           ::runner::detail::judge_death(__FILE__, __LINE__, (end), (regex)))

@@ -78,7 +78,8 @@ Verdict match_verdict(const T& value, const M& matcher) {
   if (matches_as(matcher, value)) [[likely]] {
     return {};
   }
-  return {false, match_details(describe_as(matcher), debug_form(value), explain_as(matcher, value))};
+  return {false,
+          match_details(describe_as(matcher), debug_form(value), explain_as(matcher, value))};
 }
 
 // "[i] is {value}, which is not {description}": an element by its position, for explanations.
@@ -184,7 +185,9 @@ class Near {
   double tolerance_;
 };
 
-inline Near near(double expected, double tolerance) { return {expected, tolerance}; }
+inline Near near(double expected, double tolerance) {
+  return {expected, tolerance};
+}
 
 // --- containers -------------------------------------------------------------------------------
 
@@ -202,7 +205,9 @@ class IsEmpty {
   }
 };
 
-inline IsEmpty is_empty() { return {}; }
+inline IsEmpty is_empty() {
+  return {};
+}
 
 template <class M>
 class SizeIs {
@@ -242,9 +247,7 @@ class Contains {
     }
     return false;
   }
-  std::string describe() const {
-    return "containing an element " + detail::describe_as(element_);
-  }
+  std::string describe() const { return "containing an element " + detail::describe_as(element_); }
   template <class R>
   std::string explain(const R& range) const {
     return std::begin(range) == std::end(range) ? "it is empty" : "";
@@ -557,7 +560,9 @@ class IsNullopt {
   std::string describe() const { return "nullopt"; }
 };
 
-inline IsNullopt is_nullopt() { return {}; }
+inline IsNullopt is_nullopt() {
+  return {};
+}
 
 template <class M>
 class HasValue {
@@ -591,12 +596,12 @@ RUNNER_END_NAMESPACE
 // template commas needs no parentheses. A message may follow with <<, as for RUNNER_ASSERT.
 #define RUNNER_EXPECT_THAT(...) RUNNER_DETAIL_THAT(nonfatal, __VA_ARGS__)
 #define RUNNER_ASSERT_THAT(...) RUNNER_DETAIL_THAT(fatal, __VA_ARGS__)
-#define RUNNER_DETAIL_THAT(severity, ...)                                                 \
-  RUNNER_DETAIL_VERDICT(                                                                  \
-      severity,                                                                           \
-      RUNNER_DETAIL_TEXT(RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)) "` matches `"           \
-          RUNNER_DETAIL_TEXT(RUNNER_DETAIL_LAST(__VA_ARGS__)),                            \
-      ::runner::detail::match_verdict((RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)), [&] {    \
-        using namespace ::runner::matchers;                                               \
-        return RUNNER_DETAIL_LAST(__VA_ARGS__);                                           \
+#define RUNNER_DETAIL_THAT(severity, ...)                                                  \
+  RUNNER_DETAIL_VERDICT(                                                                   \
+      severity,                                                                            \
+      RUNNER_DETAIL_TEXT(RUNNER_DETAIL_ALL_BUT_LAST(                                       \
+          __VA_ARGS__)) "` matches `" RUNNER_DETAIL_TEXT(RUNNER_DETAIL_LAST(__VA_ARGS__)), \
+      ::runner::detail::match_verdict((RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)), [&] {     \
+        using namespace ::runner::matchers;                                                \
+        return RUNNER_DETAIL_LAST(__VA_ARGS__);                                            \
       }()))

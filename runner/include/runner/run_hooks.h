@@ -26,8 +26,8 @@ RUNNER_END_NAMESPACE
 
 #define RUNNER_BEFORE_ALL(name) RUNNER_DETAIL_RUN_HOOK(before_all, name)
 #define RUNNER_AFTER_ALL(name) RUNNER_DETAIL_RUN_HOOK(after_all, name)
-#define RUNNER_DETAIL_RUN_HOOK(kind, name)                                                   \
-  static void name();                                                                        \
-  static const ::runner::detail::RunHookRegistration runner_run_hook_##name(                 \
-      ::runner::detail::RunHookKind::kind, #name, &name, __FILE__, __LINE__);                \
+#define RUNNER_DETAIL_RUN_HOOK(kind, name)                                    \
+  static void name();                                                         \
+  static const ::runner::detail::RunHookRegistration runner_run_hook_##name(  \
+      ::runner::detail::RunHookKind::kind, #name, &name, __FILE__, __LINE__); \
   static void name()
