@@ -31,7 +31,7 @@ std::string grouped_whole_number(double value);
 struct TestOutcome {
   enum class Kind { passed, failed, failed_with_message, ignored, measured, time_limit_exceeded };
   Kind kind = Kind::passed;
-  std::string message;  // failed_with_message only
+  std::string message;  // failed_with_message, or the reason of a skipped check
   BenchSamples bench;   // measured only
 
   static TestOutcome passed() { return {Kind::passed, {}, {}}; }
@@ -40,6 +40,8 @@ struct TestOutcome {
     return {Kind::failed_with_message, std::move(m), {}};
   }
   static TestOutcome ignored() { return {Kind::ignored, {}, {}}; }
+  // Ignored at run time (runner::skip); the reason is shown as a declared ignore's would be.
+  static TestOutcome skipped(std::string reason) { return {Kind::ignored, std::move(reason), {}}; }
   static TestOutcome measured(BenchSamples s) { return {Kind::measured, {}, s}; }
   static TestOutcome time_limit_exceeded() { return {Kind::time_limit_exceeded, {}, {}}; }
 

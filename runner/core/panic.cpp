@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/demangle.h"
+#include "core/failure_context.h"
 #include "core/panic.h"
 #include "core/panic_hook.h"
 #include "core/process_exit.h"
@@ -113,6 +114,7 @@ void panic(std::string message, SourceLocation location) {
     payload = foreign_exception_payload();
   }
   ReportDepth depth;
+  EscapedReport escaped;
   run_panic_hook(PanicInfo{reported_form(payload), location, true, panics_in_report > 1});
   return payload;
 }

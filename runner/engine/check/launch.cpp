@@ -97,8 +97,10 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   swap_check_context(std::move(outer_context));
   swap_capture(nullptr);
   TestOutcome outcome = failures > 0 ? TestOutcome::failed()
-                                     : classify_outcome(descriptor, payload ? &*payload : nullptr,
-                                                        job.time_limits, exec_time);
+                        : context.skipped()
+                            ? TestOutcome::skipped(context.skip_reason())
+                            : classify_outcome(descriptor, payload ? &*payload : nullptr,
+                                               job.time_limits, exec_time);
   payload.reset();
   // Uncaptured, what the check printed with C stdio may still wait in the C library's buffer
   // (on a pipe until it is full); it goes out before the check's result.
@@ -107,6 +109,11 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
     fflush(stderr);
   }
   std::string output = buffer->take_contents();
+  // A skipped check is reported as a declared ignore is: no time, no output.
+  if (failures == 0 && context.skipped()) {
+    exec_time.reset();
+    output.clear();
+  }
   job.sent = true;
   job.channel->send(
       FinishedTest{job.id, descriptor, std::move(outcome), exec_time, std::move(output)});
@@ -219,7 +226,9 @@ void measure_benchmark(std::size_t id, const TestCase& test_case, CompletionChan
   std::optional<PanicPayload> failure = call_check_body(test_case.body, bencher, declared_at);
   bool failed = context->finish() > 0 || failure;
   swap_check_context(std::move(outer_context));
-  TestOutcome outcome = failed ? TestOutcome::failed() : TestOutcome::measured(summarise(bencher));
+  TestOutcome outcome = failed               ? TestOutcome::failed()
+                        : context->skipped() ? TestOutcome::skipped(context->skip_reason())
+                                             : TestOutcome::measured(summarise(bencher));
   channel.send(FinishedTest{id, descriptor, std::move(outcome), std::nullopt, std::string()});
 }
 

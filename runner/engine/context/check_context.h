@@ -45,6 +45,14 @@ class CheckContext {
   // Counts a failure reported while the body runs; call with hold_open() held.
   void count_failure(const std::unique_lock<std::mutex>& held);
 
+  // The body ended by runner::skip(); an empty reason is no reason. Body thread only.
+  void mark_skipped(std::string reason) {
+    skipped_ = true;
+    skip_reason_ = std::move(reason);
+  }
+  bool skipped() const { return skipped_; }
+  const std::string& skip_reason() const { return skip_reason_; }
+
   // Called once when the body has ended: from then on reports go to standard error. Returns
   // how many failures were counted while it ran.
   int finish();
@@ -60,6 +68,8 @@ class CheckContext {
   bool over_ = false;
   int failures_ = 0;
   bool expects_panic_ = false;
+  bool skipped_ = false;
+  std::string skip_reason_;
 };
 
 using CheckContextHandle = std::shared_ptr<CheckContext>;

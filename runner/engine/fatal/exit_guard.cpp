@@ -11,6 +11,7 @@
 #include "core/process_exit.h"
 #include "engine/context/check_context.h"
 #include "engine/fatal/last_report.h"
+#include "engine/fatal/death_statement.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
@@ -20,7 +21,7 @@ using ExitFunction = void (*)(int);
 // Ends the process when the calling thread works for a check; returns otherwise.
 void stop_if_called_by_a_check(CheckEndKind kind, int status) {
   const CheckContext* check = check_context_of_this_thread();
-  if (check == nullptr) return;
+  if (check == nullptr || death_statement_running()) return;
   if (claim_last_report()) write_last_report(*check, CheckEnd{kind, status});
   end_process(101);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/failure_context.h"
 #include "core/fd_output.h"
 #include "engine/panic/backtrace.h"
 #include "engine/panic/debugger_break.h"
@@ -77,6 +78,8 @@ void default_panic_hook(const PanicInfo& info) {
     trace = format_backtrace(
         capture_stack(style == BacktraceStyle::brief ? kBriefFrameLimit : kFullFrameLimit), style);
   }
+  // The lines of RUNNER_INFO and RUNNER_CAPTURE in scope; formatted here, before any lock.
+  std::string context_lines = failure_context_text();
 
   // Inside a check the report is counted against it; once the check is over (a thread it
   // started outlived it) its output has been handed in, so the report goes to standard error.
@@ -128,6 +131,7 @@ void default_panic_hook(const PanicInfo& info) {
     header.add(info.payload.is_text() ? std::string_view(info.payload.message())
                                       : std::string_view(kNonTextPayloadText));
     header.add("\n");
+    header.add(context_lines);
     header.write_to(write);
 
     switch (style) {

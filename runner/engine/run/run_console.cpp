@@ -2,6 +2,7 @@
 
 #include "engine/check/launch.h"
 #include "engine/run/run_driver.h"
+#include "engine/run/run_wide_hooks.h"
 #include "engine/run/scheduler.h"
 #include "engine/run/thread_count.h"
 #include "report/console_output.h"
@@ -17,8 +18,12 @@ IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& 
   return run_console(
       options, cases,
       [&](const RunPlan& plan, std::size_t threads, const EventHandler& handler) {
-        return run_plan(options, cases, plan, threads, handler, Launcher(&launch_check),
-                        kWarningTime);
+        const bool runs_any = !plan.check_ids.empty() || !plan.benchmark_ids.empty();
+        if (runs_any) run_before_all_hooks(!options.no_capture);
+        IoResult result = run_plan(options, cases, plan, threads, handler,
+                                   Launcher(&launch_check), kWarningTime);
+        if (runs_any) run_after_all_hooks(!options.no_capture);
+        return result;
       },
       std::move(xml_output_file));
 }

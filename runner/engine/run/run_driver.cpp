@@ -1,7 +1,9 @@
 #include "engine/run/run_driver.h"
 
 #include <cstdio>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -15,6 +17,12 @@
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
+
+// A skip reason made at run time, kept for as long as any record may view it.
+std::string_view keep_skip_reason(std::string reason) {
+  static std::deque<std::string> reasons;  // main thread only
+  return reasons.emplace_back(std::move(reason));
+}
 
 std::string log_outcome_text(const CaseDescriptor& descriptor, const TestOutcome& outcome) {
   switch (outcome.kind) {
@@ -56,6 +64,11 @@ class EventSink {
   IoResult operator()(TimedOutEvent& event) { return writer_.on_timeout(event.descriptor); }
   IoResult operator()(FinishedEvent& event) {
     FinishedTest& record = event.record;
+    if (record.outcome.kind == TestOutcome::Kind::ignored && !record.outcome.message.empty()) {
+      // Skipped at run time with a reason: from here on it reads as a declared ignore.
+      record.descriptor.ignore_message = keep_skip_reason(std::move(record.outcome.message));
+      record.outcome.message.clear();
+    }
     if (tally_.log_file) RUNNER_TRY(write_log_line(*tally_.log_file, record));
     RUNNER_TRY(writer_.on_result(record.descriptor, record.outcome, record.exec_time,
                                  record.captured_output, tally_));

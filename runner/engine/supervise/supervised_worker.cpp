@@ -18,6 +18,7 @@
 #include "core/number.h"
 #include "core/process_exit.h"
 #include "engine/run/interrupt.h"
+#include "engine/run/run_wide_hooks.h"
 #include "engine/check/launch.h"
 #include "engine/context/check_context.h"
 #include "engine/fatal/check_end_record.h"
@@ -195,11 +196,15 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   work.positions = std::move(plan->positions);
   work.check_ids = std::move(plan->check_ids);
   work.benchmark_ids = std::move(plan->benchmark_ids);
+  const bool runs_any = !work.check_ids.empty() || !work.benchmark_ids.empty();
+  if (runs_any) run_before_all_hooks(!options.no_capture);
   (void)run_plan(options, cases, work, plan->threads, handle_event, Launcher(&launch_check),
                  kWarningTime);
+  // The supervisor learns of a failed after-all from the worker's status.
+  const bool after_all_passed = !runs_any || run_after_all_hooks(!options.no_capture);
   send(WorkerDone{}, true);
   // Checks left behind by a fail-fast stop may still be running: end without waiting for them.
-  end_process(failures_outside_checks() ? 101 : 0);
+  end_process(failures_outside_checks() || !after_all_passed ? 101 : 0);
 }
 
 RUNNER_END_NAMESPACE

@@ -113,26 +113,68 @@ RUNNER_END_NAMESPACE
   RUNNER_DETAIL_VERDICT(fatal, #__VA_ARGS__, ::runner::detail::throws_any(RUNNER_DETAIL_RUN(__VA_ARGS__)))
 #define RUNNER_EXPECT_THROWS(...) \
   RUNNER_DETAIL_VERDICT(nonfatal, #__VA_ARGS__, ::runner::detail::throws_any(RUNNER_DETAIL_RUN(__VA_ARGS__)))
-#define RUNNER_ASSERT_THROWS_AS(expression, ...)                                      \
-  RUNNER_DETAIL_VERDICT(fatal, #expression,                                           \
-                        ::runner::detail::throws_as<__VA_ARGS__>(                     \
-                            RUNNER_DETAIL_RUN(expression), #__VA_ARGS__))
-#define RUNNER_EXPECT_THROWS_AS(expression, ...)                                      \
-  RUNNER_DETAIL_VERDICT(nonfatal, #expression,                                        \
-                        ::runner::detail::throws_as<__VA_ARGS__>(                     \
-                            RUNNER_DETAIL_RUN(expression), #__VA_ARGS__))
-#define RUNNER_ASSERT_THROWS_WITH(expression, text)                                   \
-  RUNNER_DETAIL_VERDICT(fatal, #expression,                                           \
-                        ::runner::detail::throws_with(RUNNER_DETAIL_RUN(expression), (text)))
-#define RUNNER_EXPECT_THROWS_WITH(expression, text)                                   \
-  RUNNER_DETAIL_VERDICT(nonfatal, #expression,                                        \
-                        ::runner::detail::throws_with(RUNNER_DETAIL_RUN(expression), (text)))
+// The type (or text) is the last argument; everything before it is the expression, so that
+// template commas in it need no parentheses: RUNNER_ASSERT_THROWS_AS(Cache<int, int>(0), E).
+#define RUNNER_ASSERT_THROWS_AS(...) RUNNER_DETAIL_THROWS_AS(fatal, __VA_ARGS__)
+#define RUNNER_EXPECT_THROWS_AS(...) RUNNER_DETAIL_THROWS_AS(nonfatal, __VA_ARGS__)
+#define RUNNER_ASSERT_THROWS_WITH(...) RUNNER_DETAIL_THROWS_WITH(fatal, __VA_ARGS__)
+#define RUNNER_EXPECT_THROWS_WITH(...) RUNNER_DETAIL_THROWS_WITH(nonfatal, __VA_ARGS__)
 #define RUNNER_ASSERT_NOTHROW(...) \
   RUNNER_DETAIL_VERDICT(fatal, #__VA_ARGS__, ::runner::detail::throws_nothing(RUNNER_DETAIL_RUN(__VA_ARGS__)))
 #define RUNNER_EXPECT_NOTHROW(...) \
   RUNNER_DETAIL_VERDICT(nonfatal, #__VA_ARGS__, ::runner::detail::throws_nothing(RUNNER_DETAIL_RUN(__VA_ARGS__)))
 
 #define RUNNER_DETAIL_RUN(...) [&] { static_cast<void>(__VA_ARGS__); }
+
+#define RUNNER_DETAIL_THROWS_AS(severity, ...)                                           \
+  RUNNER_DETAIL_VERDICT(                                                                 \
+      severity, RUNNER_DETAIL_TEXT(RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)),             \
+      ::runner::detail::throws_as<RUNNER_DETAIL_LAST(__VA_ARGS__)>(                      \
+          RUNNER_DETAIL_RUN(RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)),                    \
+          RUNNER_DETAIL_TEXT(RUNNER_DETAIL_LAST(__VA_ARGS__))))
+#define RUNNER_DETAIL_THROWS_WITH(severity, ...)                                         \
+  RUNNER_DETAIL_VERDICT(                                                                 \
+      severity, RUNNER_DETAIL_TEXT(RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)),             \
+      ::runner::detail::throws_with(                                                     \
+          RUNNER_DETAIL_RUN(RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)),                    \
+          (RUNNER_DETAIL_LAST(__VA_ARGS__))))
+
+// The last of up to twelve macro arguments, and the ones before it.
+#define RUNNER_DETAIL_TEXT(...) RUNNER_DETAIL_TEXT_I(__VA_ARGS__)
+#define RUNNER_DETAIL_TEXT_I(...) #__VA_ARGS__
+#define RUNNER_DETAIL_JOIN(a, b) RUNNER_DETAIL_JOIN_I(a, b)
+#define RUNNER_DETAIL_JOIN_I(a, b) a##b
+#define RUNNER_DETAIL_COUNT(...) \
+  RUNNER_DETAIL_COUNT_I(__VA_ARGS__, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define RUNNER_DETAIL_COUNT_I(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, n, ...) n
+#define RUNNER_DETAIL_LAST(...) \
+  RUNNER_DETAIL_JOIN(RUNNER_DETAIL_LAST_, RUNNER_DETAIL_COUNT(__VA_ARGS__))(__VA_ARGS__)
+#define RUNNER_DETAIL_ALL_BUT_LAST(...) \
+  RUNNER_DETAIL_JOIN(RUNNER_DETAIL_INIT_, RUNNER_DETAIL_COUNT(__VA_ARGS__))(__VA_ARGS__)
+#define RUNNER_DETAIL_LAST_1(a1) static_assert(false, "give the expression and then the type or text")
+#define RUNNER_DETAIL_INIT_1(a1) a1
+#define RUNNER_DETAIL_LAST_2(a1, a2) a2
+#define RUNNER_DETAIL_INIT_2(a1, a2) a1
+#define RUNNER_DETAIL_LAST_3(a1, a2, a3) a3
+#define RUNNER_DETAIL_INIT_3(a1, a2, a3) a1, a2
+#define RUNNER_DETAIL_LAST_4(a1, a2, a3, a4) a4
+#define RUNNER_DETAIL_INIT_4(a1, a2, a3, a4) a1, a2, a3
+#define RUNNER_DETAIL_LAST_5(a1, a2, a3, a4, a5) a5
+#define RUNNER_DETAIL_INIT_5(a1, a2, a3, a4, a5) a1, a2, a3, a4
+#define RUNNER_DETAIL_LAST_6(a1, a2, a3, a4, a5, a6) a6
+#define RUNNER_DETAIL_INIT_6(a1, a2, a3, a4, a5, a6) a1, a2, a3, a4, a5
+#define RUNNER_DETAIL_LAST_7(a1, a2, a3, a4, a5, a6, a7) a7
+#define RUNNER_DETAIL_INIT_7(a1, a2, a3, a4, a5, a6, a7) a1, a2, a3, a4, a5, a6
+#define RUNNER_DETAIL_LAST_8(a1, a2, a3, a4, a5, a6, a7, a8) a8
+#define RUNNER_DETAIL_INIT_8(a1, a2, a3, a4, a5, a6, a7, a8) a1, a2, a3, a4, a5, a6, a7
+#define RUNNER_DETAIL_LAST_9(a1, a2, a3, a4, a5, a6, a7, a8, a9) a9
+#define RUNNER_DETAIL_INIT_9(a1, a2, a3, a4, a5, a6, a7, a8, a9) a1, a2, a3, a4, a5, a6, a7, a8
+#define RUNNER_DETAIL_LAST_10(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10) a10
+#define RUNNER_DETAIL_INIT_10(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10) a1, a2, a3, a4, a5, a6, a7, a8, a9
+#define RUNNER_DETAIL_LAST_11(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11) a11
+#define RUNNER_DETAIL_INIT_11(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11) a1, a2, a3, a4, a5, a6, a7, a8, a9, a10
+#define RUNNER_DETAIL_LAST_12(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12) a12
+#define RUNNER_DETAIL_INIT_12(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12) a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11
 
 // g++ warns about `<=` followed by a comparison, which is how the start object works; the
 // warning is silenced for the condition only, never for the caller's code around it.
@@ -173,10 +215,10 @@ RUNNER_END_NAMESPACE
 #define EXPECT(...) RUNNER_EXPECT(__VA_ARGS__)
 #define ASSERT_THROWS(...) RUNNER_ASSERT_THROWS(__VA_ARGS__)
 #define EXPECT_THROWS(...) RUNNER_EXPECT_THROWS(__VA_ARGS__)
-#define ASSERT_THROWS_AS(expression, ...) RUNNER_ASSERT_THROWS_AS(expression, __VA_ARGS__)
-#define EXPECT_THROWS_AS(expression, ...) RUNNER_EXPECT_THROWS_AS(expression, __VA_ARGS__)
-#define ASSERT_THROWS_WITH(expression, text) RUNNER_ASSERT_THROWS_WITH(expression, text)
-#define EXPECT_THROWS_WITH(expression, text) RUNNER_EXPECT_THROWS_WITH(expression, text)
+#define ASSERT_THROWS_AS(...) RUNNER_ASSERT_THROWS_AS(__VA_ARGS__)
+#define EXPECT_THROWS_AS(...) RUNNER_EXPECT_THROWS_AS(__VA_ARGS__)
+#define ASSERT_THROWS_WITH(...) RUNNER_ASSERT_THROWS_WITH(__VA_ARGS__)
+#define EXPECT_THROWS_WITH(...) RUNNER_EXPECT_THROWS_WITH(__VA_ARGS__)
 #define ASSERT_NOTHROW(...) RUNNER_ASSERT_NOTHROW(__VA_ARGS__)
 #define EXPECT_NOTHROW(...) RUNNER_EXPECT_NOTHROW(__VA_ARGS__)
 #endif

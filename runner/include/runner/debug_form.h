@@ -330,6 +330,8 @@ void put_value(DebugOut& out, const T& value) {
     put_text(out, std::basic_string_view<C>(value.data(), value.size()));
   } else if constexpr (is_smart_pointer<T>) {
     put_address(out, reinterpret_cast<std::uintptr_t>(value.get()));
+  } else if constexpr (std::is_same_v<T, std::nullopt_t>) {
+    out.put("nullopt");
   } else if constexpr (is_optional<T>::value) {
     if (value.has_value()) {
       put_value(out, *value);

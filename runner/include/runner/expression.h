@@ -34,14 +34,24 @@ template <class T>
 inline constexpr bool always_false = false;
 
 // Operators that would evaluate both operands, or that the start object cannot see through,
-// are refused at compile time rather than silently changing what the expression means.
+// are refused at compile time rather than silently changing what the expression means. The
+// refused operator still yields an expression, so that its message is the compiler's first
+// and only complaint.
+struct RefusedExpression;
 #define RUNNER_DETAIL_REFUSE_OPERATOR(op)                                                 \
   template <class Other>                                                                 \
-  void operator op(Other&&) const {                                                      \
+  RefusedExpression operator op(Other&&) const {                                         \
     static_assert(always_false<Other>,                                                   \
                   "an asserted expression cannot use " #op " at its top level: put the " \
                   "whole expression in parentheses, or assert each part on its own");    \
+    return {};                                                                           \
   }
+
+struct RefusedExpression {
+  Verdict result() const { return {}; }
+  RUNNER_DETAIL_REFUSE_OPERATOR(&&)
+  RUNNER_DETAIL_REFUSE_OPERATOR(||)
+};
 
 // The two operands of a comparison and its result.
 template <class L, class R>
@@ -75,16 +85,15 @@ class Comparison {
 };
 
 // Comparisons as the expression itself would make them, except that C strings are equal when
-// their texts are (as in assert_eq). Mixed signed and unsigned operands are
-// compared by the language's rules, as written; the warning that such a comparison would give
-// in plain code does not apply inside the assertion's machinery.
+// their texts are, and integers of different signedness compare by value (both as in
+// assert_eq). The sign-compare warning of plain code does not apply inside this machinery.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #endif
 template <class L, class R>
 constexpr bool holds_equal(const L& l, const R& r) {
-  if constexpr (compares_as_text<L, R>()) {
+  if constexpr (compares_as_text<L, R>() || mixed_sign_integers<L, R>) {
     return values_equal(l, r);  // C strings by content, null-safe
   } else {
     return static_cast<bool>(l == r);
@@ -92,7 +101,7 @@ constexpr bool holds_equal(const L& l, const R& r) {
 }
 template <class L, class R>
 constexpr bool holds_not_equal(const L& l, const R& r) {
-  if constexpr (compares_as_text<L, R>()) {
+  if constexpr (compares_as_text<L, R>() || mixed_sign_integers<L, R>) {
     return values_differ(l, r);
   } else {
     return static_cast<bool>(l != r);
@@ -100,19 +109,35 @@ constexpr bool holds_not_equal(const L& l, const R& r) {
 }
 template <class L, class R>
 constexpr bool holds_less(const L& l, const R& r) {
-  return static_cast<bool>(l < r);
+  if constexpr (mixed_sign_integers<L, R>) {
+    return std::cmp_less(l, r);
+  } else {
+    return static_cast<bool>(l < r);
+  }
 }
 template <class L, class R>
 constexpr bool holds_less_equal(const L& l, const R& r) {
-  return static_cast<bool>(l <= r);
+  if constexpr (mixed_sign_integers<L, R>) {
+    return std::cmp_less_equal(l, r);
+  } else {
+    return static_cast<bool>(l <= r);
+  }
 }
 template <class L, class R>
 constexpr bool holds_greater(const L& l, const R& r) {
-  return static_cast<bool>(l > r);
+  if constexpr (mixed_sign_integers<L, R>) {
+    return std::cmp_greater(l, r);
+  } else {
+    return static_cast<bool>(l > r);
+  }
 }
 template <class L, class R>
 constexpr bool holds_greater_equal(const L& l, const R& r) {
-  return static_cast<bool>(l >= r);
+  if constexpr (mixed_sign_integers<L, R>) {
+    return std::cmp_greater_equal(l, r);
+  } else {
+    return static_cast<bool>(l >= r);
+  }
 }
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop

@@ -40,14 +40,18 @@ namespace detail {
 
 // --- fixtures ---------------------------------------------------------------------------------
 
-// How to make, run and destroy one fixture check, without its type.
+// How to make, run and destroy one fixture check, without its type. SetUp and TearDown are
+// null when the fixture declares none.
 struct FixtureOps {
   void* (*make)();
   void (*body)(void*);
   void (*destroy)(void*);
+  void (*set_up)(void*);
+  void (*tear_down)(void*);
 };
 
-// Makes the fixture, runs the body, destroys the fixture also when the body panicked.
+// Makes the fixture, calls SetUp, the body and TearDown, destroys the fixture; TearDown and
+// the destructor run also when SetUp or the body panicked.
 void run_fixture_check(const FixtureOps& ops);
 
 template <class C>
@@ -56,6 +60,8 @@ CheckResult fixture_adapter() {
       []() -> void* { return new C(); },
       [](void* check) { static_cast<C*>(check)->runner_body(); },
       [](void* check) { delete static_cast<C*>(check); },
+      C::template runner_has_set_up<C>() ? &C::template runner_set_up<C> : nullptr,
+      C::template runner_has_tear_down<C>() ? &C::template runner_tear_down<C> : nullptr,
   };
   run_fixture_check(ops);
   return CheckResult::success();
@@ -199,10 +205,30 @@ RUNNER_END_NAMESPACE
 //
 // The fixture is made on the check's thread just before the body and destroyed just after it,
 // also when the body panics. A destructor that may panic must be declared noexcept(false).
+// A fixture that declares `void SetUp()` or `void TearDown()` (public or protected) has SetUp
+// called after it is made and TearDown before it is destroyed, also after a failure.
+// (The members are seen from the derived class, where protected ones are visible; the checks
+// are templates so that a missing member only makes them false.)
 #define RUNNER_TEST_F(fixture, name, ...)                                                     \
   namespace {                                                                                 \
   struct runner_fixture_##fixture##_##name : fixture {                                        \
     void runner_body();                                                                       \
+    template <class Self>                                                                     \
+    static constexpr bool runner_has_set_up() {                                               \
+      return requires(Self& self) { self.SetUp(); };                                          \
+    }                                                                                         \
+    template <class Self>                                                                     \
+    static constexpr bool runner_has_tear_down() {                                            \
+      return requires(Self& self) { self.TearDown(); };                                       \
+    }                                                                                         \
+    template <class Self>                                                                     \
+    static void runner_set_up(void* check) {                                                  \
+      if constexpr (runner_has_set_up<Self>()) static_cast<Self*>(check)->SetUp();            \
+    }                                                                                         \
+    template <class Self>                                                                     \
+    static void runner_tear_down(void* check) {                                               \
+      if constexpr (runner_has_tear_down<Self>()) static_cast<Self*>(check)->TearDown();      \
+    }                                                                                         \
   };                                                                                          \
   }                                                                                           \
   static const ::runner::detail::Registration runner_registration_##fixture##_##name(         \

@@ -10,6 +10,7 @@
 
 #include "runner/expression.h"
 #include "runner/panic.h"
+#include "runner/skip.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -29,6 +30,8 @@ Verdict throws_any(F&& run) {
     run();
   } catch (const PanicException&) {
     throw;
+  } catch (const SkipRequest&) {
+    throw;
   } catch (abi::__forced_unwind&) {
     throw;
   } catch (...) {
@@ -42,6 +45,8 @@ Verdict throws_as(F&& run, std::string_view type_as_written) {
   try {
     run();
   } catch (const PanicException&) {
+    throw;
+  } catch (const SkipRequest&) {
     throw;
   } catch (abi::__forced_unwind&) {
     throw;
@@ -61,6 +66,8 @@ Verdict throws_with(F&& run, std::string_view text) {
     run();
   } catch (const PanicException&) {
     throw;
+  } catch (const SkipRequest&) {
+    throw;
   } catch (abi::__forced_unwind&) {
     throw;
   } catch (...) {
@@ -77,6 +84,8 @@ Verdict throws_nothing(F&& run) {
   try {
     run();
   } catch (const PanicException&) {
+    throw;
+  } catch (const SkipRequest&) {
     throw;
   } catch (abi::__forced_unwind&) {
     throw;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "runner/version.h"
 
@@ -82,6 +83,16 @@ inline constexpr bool reads_as_text_of =
     (c_string<T> || char_array<T> ? std::is_same_v<typename text_unit<T>::type, C>
                                   : std::is_convertible_v<const T&, std::basic_string_view<C>>);
 
+// Integers of different signedness compare by value (-1 is less than 0u, never equal to
+// UINT_MAX), which is what the writer of `v.size() == 3` means.
+template <class T>
+inline constexpr bool is_plain_integer_v =
+    std::is_integral_v<T> && !std::is_same_v<T, bool> && !is_text_unit_v<T>;
+template <class L, class R>
+inline constexpr bool mixed_sign_integers =
+    is_plain_integer_v<std::remove_cv_t<L>> && is_plain_integer_v<std::remove_cv_t<R>> &&
+    std::is_signed_v<L> != std::is_signed_v<R>;
+
 template <class L, class R>
 constexpr bool compares_as_text() {
   if constexpr (c_string<L>) {
@@ -109,6 +120,8 @@ bool values_equal(const L& left, const R& right) {
     bool has_right = detail::as_text<C>(right, r);
     if (!has_left || !has_right) return has_left == has_right;
     return l == r;
+  } else if constexpr (detail::mixed_sign_integers<L, R>) {
+    return std::cmp_equal(left, right);
   } else {
     return left == right;
   }
@@ -119,6 +132,8 @@ template <class L, class R>
 bool values_differ(const L& left, const R& right) {
   if constexpr (detail::compares_as_text<L, R>()) {
     return !values_equal(left, right);
+  } else if constexpr (detail::mixed_sign_integers<L, R>) {
+    return std::cmp_not_equal(left, right);
   } else {
     return left != right;
   }
