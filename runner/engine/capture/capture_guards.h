@@ -6,8 +6,9 @@ RUNNER_BEGIN_NAMESPACE
 
 // Before a run with capture on: the panic report guard (the report of a panic that cannot be
 // caught goes into the thread's captured output, which the report of the check's end then
-// shows on standard error), C stdio output routed to the capture buffers, and the thread start
-// guard (threads a check starts inherit its capture buffer).
+// shows on standard error) and C stdio output routed to the capture buffers. Threads a check
+// starts inherit its capture buffer whether or not this ran: the thread start guard is always
+// linked in.
 void install_capture_guards();
 
 // Writes the report of a check that ends the process by a panic that cannot be caught, with
