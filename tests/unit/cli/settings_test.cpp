@@ -5,16 +5,10 @@
 
 #include <map>
 
+#include "unit/cli/env_table.h"
+
 namespace runner {
 namespace {
-
-EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values](const char* name) -> std::optional<std::string> {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
-}
 
 TEST(ProcessSettings, BacktraceStyleFollowsTheSetting) {
   const std::pair<std::optional<std::string>, BacktraceStyle> cases[] = {
