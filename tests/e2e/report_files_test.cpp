@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "core/sanitized_build.h"
 #include "support/golden.h"
 #include "support/process.h"
 
@@ -243,7 +244,8 @@ TEST(ReportFiles, JunitReportOfShortLinesStaysProportional) {
   const std::size_t at = time.rfind("peak ");
   ASSERT_NE(at, std::string::npos) << time;
   const std::size_t peak_bytes = std::stoull(time.substr(at + 5)) * 1024;
-  EXPECT_LT(peak_bytes, 3 * kBytes) << time;
+  // A sanitizer's shadow memory and quarantine say nothing about the runner's own.
+  if (!runner::kSanitizedBuild) EXPECT_LT(peak_bytes, 3 * kBytes) << time;
 }
 
 }  // namespace
