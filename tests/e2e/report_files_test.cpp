@@ -245,7 +245,9 @@ TEST(ReportFiles, JunitReportOfShortLinesStaysProportional) {
   ASSERT_NE(at, std::string::npos) << time;
   const std::size_t peak_bytes = std::stoull(time.substr(at + 5)) * 1024;
   // A sanitizer's shadow memory and quarantine say nothing about the runner's own.
-  if (!runner::kSanitizedBuild) EXPECT_LT(peak_bytes, 3 * kBytes) << time;
+  if (!runner::kSanitizedBuild) {
+    EXPECT_LT(peak_bytes, 3 * kBytes) << time;
+  }
 }
 
 }  // namespace
