@@ -3,7 +3,8 @@
 #
 # After every build of <target>, lists its checks and registers each one as its own CTest test
 # that runs `<target> --exact <name>`. Ignored checks are registered but disabled; every test gets
-# the property SOURCE_LOCATION "<file>:<line>" of its declaration.
+# the property SOURCE_LOCATION "<file>:<line>" of its declaration, and the tags of its
+# declaration (runner::tags) as its LABELS, so that `ctest -L <tag>` runs the checks that have it.
 
 
 function(runner_discover_tests target)

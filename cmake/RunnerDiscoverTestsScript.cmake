@@ -3,7 +3,7 @@
 cmake_minimum_required(VERSION 3.19)
 
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env TEST_ALLOW_UNSTABLE=1
+  COMMAND "${CMAKE_COMMAND}" -E env --unset=TEST_TAGS TEST_ALLOW_UNSTABLE=1 TEST_LIST_TAGS=1
           "${EXECUTABLE}" -Z unstable-options --list --format json
   OUTPUT_VARIABLE listing
   ERROR_VARIABLE errors
@@ -62,6 +62,18 @@ while(NOT rest STREQUAL "")
   if(ignore STREQUAL "ON" OR ignore STREQUAL "true")
     # An ignored check is shown as disabled; run it with --ignored.
     string(APPEND script " DISABLED TRUE")
+  endif()
+  # A check's tags become its CTest labels (`ctest -L slow`).
+  string(JSON tag_count ERROR_VARIABLE no_tags LENGTH "${line}" tags)
+  if(NOT no_tags AND tag_count GREATER 0)
+    set(labels "")
+    math(EXPR last "${tag_count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON tag GET "${line}" tags ${i})
+      list(APPEND labels "${tag}")
+    endforeach()
+    bracket_quote(labels_q "${labels}")
+    string(APPEND script " LABELS ${labels_q}")
   endif()
   foreach(p IN LISTS PROPERTIES)
     bracket_quote(p_q "${p}")

@@ -35,6 +35,8 @@ IoResult list_with_writer(const RunOptions& options, const std::vector<TestCase>
     const TestCase& test_case = cases[position];
     CaseDescriptor descriptor = test_case.descriptor;
     apply_ignored_mode(options, descriptor);
+    // Tags are shown only on request, so that a listing's bytes stay as they were.
+    if (!options.list_tags) descriptor.tags = {};
     std::string_view kind = kind_text(test_case.body);
     if (test_case.body.is_benchmark()) {
       ++counts.benchmarks;

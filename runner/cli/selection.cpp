@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/tag_selection.h"
 #include "core/siphash.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -22,6 +23,8 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view name
 }
 
 bool keep(const RunOptions& options, const CaseDescriptor& descriptor) {
+  // Tags choose first; the filters then choose among the checks they let through.
+  if (options.tags.value && !tags_hold(*options.tags.value, descriptor.tags)) return false;
   if (!options.filters.empty() && !any_matches(options.filters, descriptor.name, options.exact)) {
     return false;
   }

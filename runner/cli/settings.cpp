@@ -7,6 +7,7 @@
 #include <limits>
 #include <variant>
 
+#include "cli/tag_selection.h"
 #include "core/number.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -66,6 +67,9 @@ void read_run_settings(RunOptions& options, const EnvLookup& env) {
   options.supervise = supervise && *supervise != "0";
   options.kill_after = positive_setting<std::uint64_t>("TEST_KILL_AFTER", env("TEST_KILL_AFTER"));
   options.threads_setting = positive_setting<std::size_t>("TEST_THREADS", env("TEST_THREADS"));
+  if (std::optional<std::string> tags = env("TEST_TAGS")) options.tags = parse_tag_terms(*tags);
+  std::optional<std::string> list_tags = env("TEST_LIST_TAGS");
+  options.list_tags = list_tags && *list_tags != "0";
 }
 
 RUNNER_END_NAMESPACE

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "core/declared.h"
 #include "core/scope_name.h"
@@ -27,6 +29,7 @@ struct Declared {
 struct RareAttributes {
   PanicExpectation panic_expectation;
   std::optional<std::string> ignore_message;
+  std::span<const std::string_view> tags;
 };
 
 // A check declared on its own, kept as little more than its name and function until the run
@@ -54,6 +57,8 @@ struct Registry {
   std::deque<DeclaredCheck> checks;
   std::deque<std::string> scoped_names;
   std::deque<RareAttributes> rare;
+  std::deque<std::string> tag_texts;
+  std::deque<std::vector<std::string_view>> tag_lists;
   std::uint32_t declarations = 0;
 };
 
@@ -82,6 +87,16 @@ void apply(CaseDescriptor& d, const Attribute& attribute) {
     case Attribute::What::kind:
       d.kind = attribute.kind;
       break;
+    case Attribute::What::tags:
+      if (d.tags.empty()) {
+        d.tags = attribute.tags;
+      } else {
+        // Tags given twice add up.
+        std::vector<std::string_view> all(d.tags.begin(), d.tags.end());
+        all.insert(all.end(), attribute.tags.begin(), attribute.tags.end());
+        d.tags = registry().tag_lists.emplace_back(std::move(all));
+      }
+      break;
   }
 }
 
@@ -109,9 +124,11 @@ void declare(const std::string& scope_path, const char* name, Function function,
   }
   check.ignore = d.ignore;
   check.kind = d.kind;
-  if (d.ignore_message || d.panic_expectation.kind != PanicExpectation::Kind::none) {
+  if (d.ignore_message || d.panic_expectation.kind != PanicExpectation::Kind::none ||
+      !d.tags.empty()) {
     RareAttributes& rare = r.rare.emplace_back();
     rare.panic_expectation = d.panic_expectation;
+    rare.tags = d.tags;
     if (d.ignore_message) rare.ignore_message.emplace(*d.ignore_message);
     check.rare = &rare;
   }
@@ -129,6 +146,7 @@ TestCase expand(const DeclaredCheck& check) {
   if (check.rare) {
     d.panic_expectation = check.rare->panic_expectation;
     if (check.rare->ignore_message) d.ignore_message = *check.rare->ignore_message;
+    d.tags = check.rare->tags;
   }
   test_case.body = check.bench ? TestBody::bench(check.measure) : TestBody::check(check.check);
   return test_case;
@@ -153,6 +171,14 @@ bool check_before_generated(const DeclaredCheck& a, const Declared& b) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> detail::keep_tags(std::initializer_list<std::string_view> tags) {
+  Registry& r = registry();
+  std::vector<std::string_view> kept;
+  kept.reserve(tags.size());
+  for (std::string_view tag : tags) kept.push_back(r.tag_texts.emplace_back(tag));
+  return r.tag_lists.emplace_back(std::move(kept));
+}
 
 CaseDescriptor declared_descriptor(std::string_view name, const char* file, std::size_t line) {
   CaseDescriptor d;

@@ -29,6 +29,12 @@ struct Shard {
   std::size_t total = 1;
 };
 
+// One term of TEST_TAGS: a check must have `tag` (or, unless `wanted`, must not have it).
+struct TagTerm {
+  std::string tag;
+  bool wanted = true;
+};
+
 // The settings of one run, built once from the command line and the environment.
 struct RunOptions {
   bool list = false;
@@ -60,6 +66,11 @@ struct RunOptions {
   JudgedSetting<std::uint64_t> kill_after;
   // TEST_THREADS, used when --test-threads is not given.
   JudgedSetting<std::size_t> threads_setting;
+  // TEST_TAGS: every term must hold for a check to be selected. A malformed value stops
+  // listings and runs alike, since it changes what they select.
+  JudgedSetting<std::vector<TagTerm>> tags;
+  // TEST_LIST_TAGS: the JSON listing shows each check's tags.
+  bool list_tags = false;
 };
 
 RUNNER_END_NAMESPACE

@@ -57,6 +57,11 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
     (void)write_all(STDERR_FILENO, "error: " + *error + "\n");
     end_process(101);
   }
+  // Tags change what a listing shows as well as what a run runs.
+  if (options.tags.stop) {
+    (void)write_all(STDERR_FILENO, "error: " + *options.tags.stop + "\n");
+    end_process(101);
+  }
   if (auto error = resolve_report_paths(options)) {
     (void)write_all(STDERR_FILENO, "error: " + *error + "\n");
     end_process(101);

@@ -1,5 +1,6 @@
 #include "report/json_writer.h"
 
+#include <span>
 #include <string>
 
 #include "report/json_text.h"
@@ -24,6 +25,14 @@ class JsonLine {
     return raw(key, format_seconds(value));
   }
   JsonLine& flag(std::string_view key, bool value) { return raw(key, value ? "true" : "false"); }
+  JsonLine& texts(std::string_view key, std::span<const std::string_view> items) {
+    std::string list = "[";
+    for (std::string_view item : items) {
+      if (list.size() > 1) list += ", ";
+      list += json_text(item);
+    }
+    return raw(key, list + "]");
+  }
 
   std::string finish() const { return "{ " + pairs_ + " }\n"; }
 
@@ -62,6 +71,8 @@ IoResult JsonWriter::on_test_discovered(const CaseDescriptor& descriptor,
       .count("start_col", descriptor.start_column)
       .count("end_line", descriptor.end_line)
       .count("end_col", descriptor.end_column);
+  // Present only when the listing was asked to show tags (see list_with_writer).
+  if (!descriptor.tags.empty()) line.texts("tags", descriptor.tags);
   return output_.write(line.finish());
 }
 

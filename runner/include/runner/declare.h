@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 
 #include "runner/bench.h"
@@ -13,26 +15,42 @@ RUNNER_BEGIN_NAMESPACE
 
 // Attributes for RUNNER_TEST / RUNNER_BENCH, applied to the check in the order given.
 struct Attribute {
-  enum class What { ignore, ignore_because, should_panic, should_panic_with, kind };
+  enum class What { ignore, ignore_because, should_panic, should_panic_with, kind, tags };
   What what;
   std::string_view text;  // the reason, or the expected part of the panic message
   TestKind kind = TestKind::unknown;
+  std::span<const std::string_view> tags;
 };
 
+namespace detail {
+// A copy of the tags that lives as long as the program: cases view it.
+std::span<const std::string_view> keep_tags(std::initializer_list<std::string_view> tags);
+}  // namespace detail
+
 // Left out of normal runs; --ignored or --include-ignored run it.
-constexpr Attribute ignore() { return {Attribute::What::ignore, {}, TestKind::unknown}; }
+constexpr Attribute ignore() {
+  return {Attribute::What::ignore, {}, TestKind::unknown, {}};
+}
 constexpr Attribute ignore(std::string_view reason) {
-  return {Attribute::What::ignore_because, reason, TestKind::unknown};
+  return {Attribute::What::ignore_because, reason, TestKind::unknown, {}};
 }
 // Passes only if the body panics.
 constexpr Attribute should_panic() {
-  return {Attribute::What::should_panic, {}, TestKind::unknown};
+  return {Attribute::What::should_panic, {}, TestKind::unknown, {}};
 }
 // Passes only if the body panics with a message that contains `expected`.
 constexpr Attribute should_panic(std::string_view expected) {
-  return {Attribute::What::should_panic_with, expected, TestKind::unknown};
+  return {Attribute::What::should_panic_with, expected, TestKind::unknown, {}};
 }
-constexpr Attribute kind(TestKind k) { return {Attribute::What::kind, {}, k}; }
+constexpr Attribute kind(TestKind k) { return {Attribute::What::kind, {}, k, {}}; }
+// Names the check may be selected by (TEST_TAGS) and that CTest gets as its labels:
+// `runner::tags("slow", "db")`.
+template <class... Names>
+  requires(sizeof...(Names) > 0 && (std::is_convertible_v<const Names&, std::string_view> && ...))
+Attribute tags(const Names&... names) {
+  return {Attribute::What::tags, {}, TestKind::unknown,
+          detail::keep_tags({std::string_view(names)...})};
+}
 
 namespace detail {
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,7 @@ struct CaseDescriptor {
   bool compile_fail = false;
   bool no_run = false;
   TestKind kind = TestKind::unknown;
+  std::span<const std::string_view> tags;  // as declared, in the order given
 };
 
 using DynamicCheck = std::function<CheckResult()>;
