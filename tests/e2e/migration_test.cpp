@@ -140,6 +140,18 @@ TEST(RunHooks, RunOnceAroundTheChecks) {
        101,
        "before-all\nfirst\nafter-all\n",
        "migration/run_hooks_after_all_fails_err.txt"},
+      {"supervised, before-all fails",
+       {},
+       {{"FAIL_BEFORE_ALL", "1"}, {"TEST_SUPERVISE", "1"}},
+       101,
+       "before-all\n",
+       "migration/run_hooks_before_all_fails_err.txt"},
+      {"supervised, after-all fails",
+       {"first"},
+       {{"FAIL_AFTER_ALL", "1"}, {"TEST_SUPERVISE", "1"}},
+       101,
+       "before-all\nfirst\nafter-all\n",
+       "migration/run_hooks_after_all_fails_err.txt"},
   };
   for (const HookCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -161,6 +173,29 @@ TEST(RunHooks, RunOnceAroundTheChecks) {
       EXPECT_GOLDEN("migration/run_hooks_pretty.txt", mask_times(r.out));
     if (std::string(c.label) == "json")
       EXPECT_GOLDEN("migration/run_hooks_json.txt", mask_times(r.out));
+  }
+}
+
+// A failing hook reads the same supervised as in one process: the same report, the same
+// standard error, the same status, in every format.
+TEST(RunHooks, SupervisedFailuresReadAsInOneProcess) {
+  for (const char* failing : {"FAIL_BEFORE_ALL", "FAIL_AFTER_ALL"}) {
+    for (const auto& format : {std::vector<std::string>{}, kJson, kJunit}) {
+      SCOPED_TRACE(std::string(failing) + (format.empty() ? "" : " " + format.back()));
+      auto run_in = [&](bool supervised) {
+        std::map<std::string, std::string> env = {{failing, "1"}, {"TEST_ALLOW_UNSTABLE", "1"}};
+        if (supervised) env["TEST_SUPERVISE"] = "1";
+        std::vector<std::string> args = {"--test-threads", "1"};
+        args.insert(args.end(), format.begin(), format.end());
+        return run(fixture("run_hooks"), {.args = args, .env = env});
+      };
+      RunResult plain = run_in(false);
+      RunResult supervised = run_in(true);
+      EXPECT_EQ(plain.exit_code, 101);
+      EXPECT_EQ(supervised.exit_code, 101);
+      EXPECT_EQ(mask_times(supervised.out), mask_times(plain.out));
+      EXPECT_EQ(mask_times(supervised.err), mask_times(plain.err));
+    }
   }
 }
 

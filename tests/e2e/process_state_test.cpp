@@ -59,6 +59,19 @@ TEST(ProcessState, StreamChangesStayWithTheCheckThatMadeThem) {
   }
 }
 
+// Wide output follows a check's fclose and freopen of its standard streams as narrow output
+// does, and the change stays with that check.
+TEST(ProcessState, WideOutputFollowsClosedAndReopenedStreams) {
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    RunResult r =
+        run(fixture("wide_stream_changes"), {.args = {"--test-threads", "1"}, .env = mode.env});
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_EQ(r.err, "");
+    EXPECT_GOLDEN("process_state/wide_stream_changes.txt", mask_times(r.out));
+  }
+}
+
 // With several checks at once the reports stay well-formed.
 TEST(ProcessState, StreamChangesInParallelKeepTheStreamsWhole) {
   RunResult json = run_format("stdio_state", "json", {"--test-threads", "4"}, {});
@@ -171,6 +184,45 @@ TEST(ProcessState, CrashReportsWhatTheRunKnows) {
   RunResult supervised_junit = run_format("crash_after_failures", "junit", {"--test-threads", "1"},
                                           {{"TEST_SUPERVISE", "1"}});
   EXPECT_EQ(pipe_to("xmllint --noout -", supervised_junit.out), 0) << supervised_junit.out;
+}
+
+// A check that calls exit ends the run as a crash does: the failures already known and the
+// check itself are reported, the JSON and JUnit reports are closed, and the status is 101.
+TEST(ProcessState, ExitReportsWhatTheRunKnows) {
+  const std::vector<std::string> one_thread = {"--test-threads", "1", "--skip", "beside_"};
+  RunResult r = run(fixture("exit_after_failures"), {.args = one_thread});
+  EXPECT_EQ(r.exit_code, 101) << r.signal;
+  EXPECT_GOLDEN("process_state/exit_after_failures.txt", mask_times(r.out));
+  EXPECT_EQ(r.err,
+            "\n---- d_calls_exit stdout ----\nd printed\n"
+            "\nfatal error: test 'd_calls_exit' called exit(3)\n");
+
+  RunResult json = run_format("exit_after_failures", "json", one_thread, {});
+  EXPECT_EQ(json.exit_code, 101);
+  EXPECT_GOLDEN("process_state/exit_after_failures_json.txt", mask_times(json.out));
+  EXPECT_EQ(pipe_to(kJsonLines + "10", json.out), 0) << json.out;
+  RunResult junit = run_format("exit_after_failures", "junit", one_thread, {});
+  EXPECT_EQ(junit.exit_code, 101);
+  EXPECT_GOLDEN("process_state/exit_after_failures_junit.txt", mask_times(junit.out));
+  EXPECT_EQ(pipe_to("xmllint --noout -", junit.out), 0) << junit.out;
+
+  // Supervised, the run goes on after the exit: every check is reported.
+  RunResult supervised =
+      run_format("exit_after_failures", "json", one_thread, {{"TEST_SUPERVISE", "1"}});
+  EXPECT_EQ(supervised.exit_code, 101);
+  EXPECT_EQ(pipe_to(kJsonLines + "12", supervised.out), 0) << supervised.out;
+
+  // At two threads, a check still running beside the one that exits is reported interrupted
+  // with what it printed so far; the exit came from a thread the other check started.
+  RunResult beside = run(fixture("exit_after_failures"), {.args = {"--test-threads", "2", "beside_"}});
+  EXPECT_EQ(beside.exit_code, 101) << beside.signal;
+  EXPECT_GOLDEN("process_state/exit_beside_a_running_check.txt", mask_times(beside.out));
+  EXPECT_EQ(beside.err,
+            "\nfatal error: test 'beside_b_quick_exits_on_a_thread' called quick_exit(0) on a "
+            "thread it started\n");
+  RunResult beside_json =
+      run_format("exit_after_failures", "json", {"--test-threads", "2", "beside_"}, {});
+  EXPECT_EQ(pipe_to(kJsonLines + "6", beside_json.out), 0) << beside_json.out;
 }
 
 // Without capture, on a pipe, the checks' C stdio and iostream text and the runner's lines come

@@ -82,6 +82,62 @@ TEST(ReportFiles, ClosedDescriptorsAreOpenedAgainByTheirPath) {
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"daemon.log", "report.xml", "run.log"}));
 }
 
+// Closing every descriptor from 3 to 1023 leaves a supervised worker's pipes alone: the check and
+// the one running beside it (or after it) pass in both modes, at one thread and at two.
+TEST(ReportFiles, ClosingDescriptorsLeavesTheSupervisedWorkerAlone) {
+  for (const Env& mode : {Env{}, Env{{"TEST_SUPERVISE", "1"}}}) {
+    for (const char* threads : {"1", "2"}) {
+      SCOPED_TRACE(std::string(mode.empty() ? "in-process" : "supervised") + ", threads " +
+                   threads);
+      TempDir dir;
+      auto r = run(fixture("report_files"),
+                   {.args = {"--test-threads", threads, "--exact",
+                             "closes_descriptors_and_opens_a_log", "runs_beside_the_closing_check"},
+                    .env = [&] {
+                      Env env = mode;
+                      env["REPORT_FILES_DIR"] = dir.path();
+                      return env;
+                    }()});
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(r.out.find("test closes_descriptors_and_opens_a_log ... ok\n"), std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("test runs_beside_the_closing_check ... ok\n"), std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("test result: ok. 2 passed; 0 failed;"), std::string::npos) << r.out;
+      EXPECT_EQ(read_file(dir.file("daemon.log")), "daemon started\n");
+    }
+  }
+}
+
+// A check that closes even the worker's pipes (every descriptor above 2, however high) breaks
+// its worker: it is reported failed, never passed, and the checks after it run in a new worker.
+// In one process it passes.
+TEST(ReportFiles, ClosingTheWorkersPipesFailsTheCheckThatDidIt) {
+  const std::string checks[] = {"--exact", "closes_every_descriptor_there_is", "passes_afterwards"};
+  for (const char* threads : {"1", "2"}) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    std::vector<std::string> args = {"--test-threads", threads};
+    args.insert(args.end(), std::begin(checks), std::end(checks));
+    auto in_process = run(fixture("report_files"), {.args = args});
+    EXPECT_EQ(in_process.exit_code, 0) << in_process.out << in_process.err;
+    auto r = run(fixture("report_files"), {.args = args, .env = {{"TEST_SUPERVISE", "1"}}});
+    EXPECT_EQ(r.exit_code, 101) << r.out << r.err;
+    EXPECT_NE(r.out.find("test closes_every_descriptor_there_is ... FAILED\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("test passes_afterwards ... ok\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("---- closes_every_descriptor_there_is stdout ----\nnote: process "
+                         "exited with status 101\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("test result: FAILED. 1 passed; 1 failed;"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("error: supervised worker: a test closed the worker's pipe to the "
+                         "supervisor\n"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
 // A FIFO that nobody reads, or a folder, named as a report file: one line naming the setting and
 // the path, before any check runs, within an outer limit of five seconds.
 TEST(ReportFiles, FifoWithoutReaderOrFolderIsAnErrorBeforeAnyCheck) {

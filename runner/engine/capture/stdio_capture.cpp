@@ -116,6 +116,13 @@ bool is_captured_standard_stream(FILE* stream) {
          (stream == out_routing.replaced.load() || stream == err_routing.replaced.load());
 }
 
+int captured_standard_fd(FILE* stream) {
+  if (!is_captured_standard_stream(stream)) return -1;
+  return stream == err_routing.router.load() || stream == err_routing.replaced.load()
+             ? STDERR_FILENO
+             : STDOUT_FILENO;
+}
+
 void restore_standard_streams(CaptureBuffer* ended) {
   if (ended != nullptr) ended->flush_reopened_streams();
   restore_capturing_streams();

@@ -22,6 +22,10 @@ void remove_stdio_capture();
 // from before the run still write to).
 bool is_captured_standard_stream(FILE* stream);
 
+// The descriptor (1 or 2) of a captured standard stream, as is_captured_standard_stream
+// tells; -1 for any other stream.
+int captured_standard_fd(FILE* stream);
+
 // The stream that `stream` stands in for while a run captures, else `stream` itself.
 FILE* stream_behind(FILE* stream);
 

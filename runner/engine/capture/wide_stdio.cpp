@@ -31,16 +31,19 @@ Function next_definition(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-bool captures_here(FILE* stream) {
-  return is_captured_standard_stream(stream) && current_capture() != nullptr;
+// The standard stream (1 or 2) that `stream` is when the calling thread captures it, else -1.
+int captured_here(FILE* stream) {
+  const int fd = captured_standard_fd(stream);
+  return fd >= 0 && current_capture() != nullptr ? fd : -1;
 }
 
 enum class Routed { captured, elsewhere };
 
 // Adds `count` wide characters to the calling thread's capture as multibyte text of the current
-// locale. A character without a multibyte form is written as '?', as the C library's own wide
-// streams write it, so no text is lost.
-Routed capture_wide(const wchar_t* text, std::size_t count) {
+// locale, or sends them where the check's fclose or freopen of standard stream `fd` left it, as
+// narrow text is. A character without a multibyte form is written as '?', as the C library's
+// own wide streams write it, so no text is lost.
+Routed capture_wide(int fd, const wchar_t* text, std::size_t count) {
   const int saved_errno = errno;
   std::string bytes;
   bytes.reserve(count);
@@ -56,7 +59,7 @@ Routed capture_wide(const wchar_t* text, std::size_t count) {
     bytes.append(character, length);
   }
   errno = saved_errno;
-  return append_to_capture(bytes) ? Routed::captured : Routed::elsewhere;
+  return append_standard_stream_text(fd, bytes) ? Routed::captured : Routed::elsewhere;
 }
 
 using FputwcFunction = wint_t (*)(wchar_t, FILE*);
@@ -65,8 +68,8 @@ using VfwprintfFunction = int (*)(FILE*, const wchar_t*, va_list);
 using VfwprintfChkFunction = int (*)(FILE*, int, const wchar_t*, va_list);
 
 wint_t put_wide_character(FputwcFunction next, wchar_t character, FILE* stream) {
-  if (captures_here(stream)) {
-    switch (capture_wide(&character, 1)) {
+  if (const int fd = captured_here(stream); fd >= 0) {
+    switch (capture_wide(fd, &character, 1)) {
       case Routed::captured:
         return static_cast<wint_t>(character);
       case Routed::elsewhere:
@@ -78,8 +81,8 @@ wint_t put_wide_character(FputwcFunction next, wchar_t character, FILE* stream) 
 }
 
 int put_wide_text(FputwsFunction next, const wchar_t* text, FILE* stream) {
-  if (captures_here(stream)) {
-    switch (capture_wide(text, wcslen(text))) {
+  if (const int fd = captured_here(stream); fd >= 0) {
+    switch (capture_wide(fd, text, wcslen(text))) {
       case Routed::captured:
         return 1;
       case Routed::elsewhere:
@@ -94,7 +97,8 @@ int put_wide_text(FputwsFunction next, const wchar_t* text, FILE* stream) {
 // text may still have to go to the real stream.
 template <class Format>
 int print_wide(FILE* stream, Format format_to) {
-  if (!captures_here(stream)) return format_to(stream_behind(stream));
+  const int fd = captured_here(stream);
+  if (fd < 0) return format_to(stream_behind(stream));
   wchar_t* text = nullptr;
   std::size_t length = 0;
   FILE* memory = open_wmemstream(&text, &length);
@@ -104,7 +108,7 @@ int print_wide(FILE* stream, Format format_to) {
   int result = printed;
   if (printed >= 0 && !flushed) result = -1;
   if (result >= 0) {
-    switch (capture_wide(text, length)) {
+    switch (capture_wide(fd, text, length)) {
       case Routed::captured:
         break;
       case Routed::elsewhere: {

@@ -1,5 +1,6 @@
 #include "engine/fatal/check_end_record.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,9 @@ constexpr std::uint64_t kTrailerMix = 0x9e3779b97f4a7c15;
 constexpr std::string_view kOutputInUse = "<the captured output is in use and cannot be shown>\n";
 
 std::atomic<int> record_fd{-1};
+// Which pipe the descriptor is: a check may close it and open a file of its own under its number.
+std::atomic<dev_t> record_device{0};
+std::atomic<ino_t> record_inode{0};
 
 std::uint64_t checksum_of(const CheckEndHeader& header) {
   // FNV-1a over the bytes before the checksum: enough to tell a record from stray bytes.
@@ -52,13 +56,27 @@ void write_raw(int fd, const void* data, std::size_t size) {
 
 }  // namespace
 
-void set_check_end_record_fd(int fd) { record_fd.store(fd); }
+void set_check_end_record_fd(int fd) {
+  struct stat status {};
+  if (fd >= 0 && fstat(fd, &status) == 0) {
+    record_device.store(status.st_dev);
+    record_inode.store(status.st_ino);
+  }
+  record_fd.store(fd);
+}
 
 bool check_end_records_on() { return record_fd.load() >= 0; }
 
 void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_output) {
   const int fd = record_fd.load();
   if (fd < 0) return;
+  // A record is never written into another file; without it the worker's end still fails the
+  // checks that were running.
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || status.st_dev != record_device.load() ||
+      status.st_ino != record_inode.load()) {
+    return;
+  }
   std::string_view output;
   if (with_output && check != nullptr && check->capture()) {
     const std::string* captured = check->capture()->hold_for_last_report();

@@ -17,6 +17,7 @@ namespace {
 std::atomic<int> report_fd{STDERR_FILENO};
 std::atomic<long> report_owner{0};
 std::atomic<CrashNotice> crash_notice{nullptr};
+std::atomic<ExitNotice> exit_notice{nullptr};
 
 }  // namespace
 
@@ -34,6 +35,14 @@ void set_crash_notice(CrashNotice notice) {
 
 void notice_crash(int signal, const CheckContext& check) {
   if (CrashNotice notice = crash_notice.load()) notice(signal, check);
+}
+
+void set_exit_notice(ExitNotice notice) {
+  exit_notice.store(notice);
+}
+
+void notice_exit(CheckEnd end, const CheckContext& check) {
+  if (ExitNotice notice = exit_notice.load()) notice(end, check);
 }
 
 bool claim_last_report() {

@@ -30,4 +30,10 @@ using CrashNotice = void (*)(int signal, const CheckContext& check);
 void set_crash_notice(CrashNotice notice);
 void notice_crash(int signal, const CheckContext& check);
 
+// The same for a check that ends the process through exit or quick_exit (`end`), called after
+// its last report and before the process ends.
+using ExitNotice = void (*)(CheckEnd end, const CheckContext& check);
+void set_exit_notice(ExitNotice notice);
+void notice_exit(CheckEnd end, const CheckContext& check);
+
 RUNNER_END_NAMESPACE

@@ -18,11 +18,7 @@ constexpr int kWaitMilliseconds = 5000;
 
 std::atomic<bool> reports_written{false};
 
-// On the crashing thread, inside its signal handler: only atomics and a sleep.
-void let_main_thread_report(int signal, const CheckContext& check) {
-  // A check run on the main thread (no thread to spare) leaves nobody to write the reports.
-  if (current_thread_id() == static_cast<long>(getpid())) return;
-  if (!record_crash(signal, &check)) return;
+void wait_for_reports() {
   for (int waited = 0; waited < kWaitMilliseconds && !reports_written.load(); ++waited) {
     timespec pause{};
     pause.tv_nsec = 1'000'000;
@@ -30,14 +26,33 @@ void let_main_thread_report(int signal, const CheckContext& check) {
   }
 }
 
+// A check run on the main thread (no thread to spare) leaves nobody to write the reports.
+bool on_main_thread() {
+  return current_thread_id() == static_cast<long>(getpid());
+}
+
+// On the crashing thread, inside its signal handler: only atomics and a sleep.
+void let_main_thread_report(int signal, const CheckContext& check) {
+  if (on_main_thread() || !record_crash(signal, &check)) return;
+  wait_for_reports();
+}
+
+// On the thread that called exit: the process ends with status 101 once this returns.
+void let_main_thread_report_exit(CheckEnd end, const CheckContext& check) {
+  if (on_main_thread() || !record_check_exit(end, !check.on_body_thread(), &check)) return;
+  wait_for_reports();
+}
+
 }  // namespace
 
 void install_crash_epilogue() {
   set_crash_notice(let_main_thread_report);
+  set_exit_notice(let_main_thread_report_exit);
 }
 
 void remove_crash_epilogue() {
   set_crash_notice(nullptr);
+  set_exit_notice(nullptr);
 }
 
 void finish_crash_epilogue() {

@@ -17,6 +17,10 @@ constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
 std::atomic<int> recorded_signal{0};
 std::atomic<int> recorded_crash{0};
 std::atomic<const void*> recorded_crash_check{nullptr};
+// How the check ended the process when it called exit or quick_exit.
+std::atomic<CheckEndKind> recorded_exit_kind{CheckEndKind::exit};
+std::atomic<int> recorded_exit_status{0};
+std::atomic<bool> recorded_exit_on_started_thread{false};
 std::atomic<InterruptWake*> current_wake{nullptr};
 // Handlers between reading current_wake and returning from its wake.
 std::atomic<int> wakes_in_progress{0};
@@ -117,6 +121,17 @@ bool record_crash(int signal, const void* check) {
   return true;
 }
 
+bool record_check_exit(CheckEnd end, bool started_thread, const void* check) {
+  int none = 0;
+  if (!recorded_crash.compare_exchange_strong(none, kCheckExited)) return false;
+  recorded_exit_kind.store(end.kind);
+  recorded_exit_status.store(end.code);
+  recorded_exit_on_started_thread.store(started_thread);
+  recorded_crash_check.store(check);
+  call_wake();
+  return true;
+}
+
 int crash_signal() {
   return recorded_crash.load();
 }
@@ -126,9 +141,19 @@ const void* crashed_check() {
 }
 
 std::string crash_message(int signal) {
+  if (signal == kCheckExited) {
+    return "process exited: the test " +
+           check_end_text(CheckEnd{recorded_exit_kind.load(), recorded_exit_status.load()},
+                          recorded_exit_on_started_thread.load());
+  }
   std::string text = "process crashed: signal " + std::to_string(signal);
   if (const char* name = sigabbrev_np(signal)) text += std::string(" (SIG") + name + ")";
   return text;
+}
+
+std::string crash_interruption_message() {
+  return recorded_crash.load() == kCheckExited ? "interrupted: the process exited"
+                                               : "interrupted: the process crashed";
 }
 
 InterruptWake::InterruptWake(Wake wake, void* context) : wake_(wake), context_(context) {

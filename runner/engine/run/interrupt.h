@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/fatal/check_end.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -32,11 +33,19 @@ int interrupt_signal();
 // interruption, so that the main thread can report what it knows before the process dies.
 // False when a crash was recorded already. Safe in a signal handler.
 bool record_crash(int signal, const void* check);
-// The signal of the recorded crash, or 0; and the check whose thread crashed.
+// Records that `check` ends the process through exit or quick_exit (`end`; on a thread it
+// started when `started_thread`), like a crash: crash_signal() is then kCheckExited.
+bool record_check_exit(CheckEnd end, bool started_thread, const void* check);
+inline constexpr int kCheckExited = -1;
+// The signal of the recorded crash (kCheckExited for an exit), or 0; and the check whose thread
+// crashed or exited.
 int crash_signal();
 const void* crashed_check();
-// "process crashed: signal 8 (SIGFPE)"
+// "process crashed: signal 8 (SIGFPE)", or for kCheckExited "process exited: the test called
+// exit(3)"
 std::string crash_message(int signal);
+// What the other checks running at that moment are failed with.
+std::string crash_interruption_message();
 
 // While it exists (one at a time), `wake(context)` is called once the first signal is recorded
 // (right away, on the constructing thread, when it already was). It is called inside the signal

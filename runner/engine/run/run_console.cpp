@@ -1,5 +1,6 @@
 #include "engine/run/run_console.h"
 
+#include "core/process_exit.h"
 #include "engine/check/launch.h"
 #include "engine/run/run_driver.h"
 #include "engine/run/run_wide_hooks.h"
@@ -19,7 +20,7 @@ IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& 
       options, cases,
       [&](const RunPlan& plan, std::size_t threads, const EventHandler& handler) {
         const bool runs_any = !plan.check_ids.empty() || !plan.benchmark_ids.empty();
-        if (runs_any) run_before_all_hooks(!options.no_capture);
+        if (runs_any && !run_before_all_hooks(!options.no_capture)) end_process(101);
         IoResult result = run_plan(options, cases, plan, threads, handler,
                                    Launcher(&launch_check), kWarningTime);
         if (runs_any) run_after_all_hooks(!options.no_capture);

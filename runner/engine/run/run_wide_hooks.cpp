@@ -8,7 +8,6 @@
 
 #include "core/fd_output.h"
 #include "core/panic.h"
-#include "core/process_exit.h"
 #include "core/run_hooks.h"
 #include "engine/capture/capture.h"
 #include "engine/context/check_context.h"
@@ -50,13 +49,14 @@ bool run_hook(const RunHook& hook, const char* kind, bool capture) {
 
 }  // namespace
 
-void run_before_all_hooks(bool capture) {
+bool run_before_all_hooks(bool capture) {
   for (const RunHook& hook : run_hooks(detail::RunHookKind::before_all)) {
     if (!run_hook(hook, "before-all", capture)) {
       (void)write_all(STDERR_FILENO, "; no check was run\n");
-      end_process(101);
+      return false;
     }
   }
+  return true;
 }
 
 bool run_after_all_hooks(bool capture) {

@@ -246,8 +246,8 @@ class Scheduler {
     std::vector<UnfinishedCheck> checks;
     checks.reserve(unfinished.size());
     for (auto& [start, check] : unfinished) checks.push_back(std::move(check));
-    const std::string message = crash != 0 ? "interrupted: the process crashed"
-                                           : interrupted_message(interrupt_signal());
+    const std::string message =
+        crash != 0 ? crash_interruption_message() : interrupted_message(interrupt_signal());
     return report_unfinished_checks(std::move(checks), message,
                                     [this](RunEvent event) { return emit(std::move(event)); });
   }

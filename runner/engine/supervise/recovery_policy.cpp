@@ -65,10 +65,12 @@ Recovery recover(const WorkerEnding& ending) {
   }
   if (ending.done) {
     // Ended after its work: any other end than status 0 fails the run, unless a late failure
-    // told of it already (the worker then ends with 101).
+    // or a failed after-all told of it already (the worker then ends with 101).
     if (ended_by) {
       recovery.faults.push_back(RunFault{ended_by->check, std::move(ended_by)});
-    } else if (recovery.faults.empty() && ending.status && *ending.status != 0) {
+    } else if (recovery.faults.empty() && ending.status && *ending.status != 0 &&
+               !(ending.after_all_failed && WIFEXITED(*ending.status) &&
+                 WEXITSTATUS(*ending.status) == 101)) {
       recovery.faults.push_back(RunFault{});
     }
     return recovery;

@@ -27,6 +27,9 @@ struct WorkerEnding {
   bool killed_for_time = false;
   // Its checks were run one at a time (suspects of an earlier death).
   bool isolating = false;
+  // It said that a run-wide after-all failed (reported on standard error by the worker), which
+  // ends it with status 101.
+  bool after_all_failed = false;
   // What it wrote to its check-end record pipe.
   std::string_view records;
 };

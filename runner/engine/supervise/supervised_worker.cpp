@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -59,9 +62,65 @@ bool is_pipe(int fd) {
   return fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
+// Daemon and tool code in a check closes every descriptor from 3 up to 1023, or up to the soft
+// limit on open files. The worker's pipes are moved above both: the soft limit is raised only
+// while they are moved (descriptors above a limit stay usable), so the checks and what they
+// start keep the limit they were given. Where the hard limit leaves no room they stay put.
+void move_out_of_reach(std::initializer_list<int*> fds) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t count = fds.size();
+  const rlim_t usual_reach = 1024;
+  const rlim_t hard = limit.rlim_max;
+  // Above the soft limit where the hard one allows it, else at the very top.
+  rlim_t floor = std::max(limit.rlim_cur, usual_reach);
+  if (hard != RLIM_INFINITY && floor + count > hard) floor = hard - count;
+  if (floor < usual_reach) return;
+  rlimit raised = limit;
+  raised.rlim_cur = std::max(limit.rlim_cur, floor + count);
+  if (raised.rlim_cur != limit.rlim_cur && setrlimit(RLIMIT_NOFILE, &raised) != 0) return;
+  for (int* fd : fds) {
+    const int high = fcntl(*fd, F_DUPFD_CLOEXEC, static_cast<int>(floor));
+    if (high < 0) continue;
+    close(*fd);
+    *fd = high;
+  }
+  if (raised.rlim_cur != limit.rlim_cur) setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// One end of a pipe to the supervisor, known by its identity: a check may still close it (or
+// every descriptor), and open a file of its own under the same number, which the worker must
+// never write into or read from.
+class Channel {
+ public:
+  explicit Channel(int fd) : fd_(fd) {
+    struct stat status;
+    if (fstat(fd, &status) == 0) {
+      device_ = status.st_dev;
+      inode_ = status.st_ino;
+    }
+  }
+  int fd() const { return fd_; }
+  bool intact() const {
+    struct stat status;
+    return fstat(fd_, &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
+  }
+
+ private:
+  int fd_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
 [[noreturn]] void refuse(std::string_view reason) {
   (void)write_all(STDERR_FILENO, "error: supervised worker: " + std::string(reason) + "\n");
   end_process(101);
+}
+
+// The worker cannot tell its supervisor any more; the supervisor learns of it from the end of
+// the messages and fails the checks that were running (none is reported as passed).
+[[noreturn]] void channel_lost() {
+  refuse("a test closed the worker's pipe to the supervisor");
 }
 
 bool read_exactly(int fd, char* into, std::size_t size) {
@@ -114,7 +173,7 @@ void take_interrupts_from_supervisor(pid_t supervisor) {
 bool is_supervised_worker() { return std::getenv(kWorkerMarker) != nullptr; }
 
 void run_supervised_worker(const RunOptions& options, const std::vector<TestCase>& cases) {
-  const std::optional<Marker> marker = read_marker();
+  std::optional<Marker> marker = read_marker();
   // Checks that start this executable again must not become workers themselves.
   unsetenv(kWorkerMarker);
   if (!marker || !is_pipe(marker->plan_fd) || !is_pipe(marker->message_fd) ||
@@ -126,6 +185,7 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   fcntl(marker->plan_fd, F_SETFD, FD_CLOEXEC);
   fcntl(marker->message_fd, F_SETFD, FD_CLOEXEC);
   fcntl(marker->report_fd, F_SETFD, FD_CLOEXEC);
+  move_out_of_reach({&marker->plan_fd, &marker->message_fd, &marker->report_fd});
   // A check that crashes or exits the worker (or fails after its end) names itself, with its
   // output, to the supervisor in a record.
   set_check_end_record_fd(marker->report_fd);
@@ -140,8 +200,8 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   // Output written straight to the console (without capture, or raw writes to descriptor 1)
   // must follow the report line of its check's start where an ordinary run puts it there: each
   // start then waits for the supervisor's go.
-  const int go_fd = wait_for_go(options, plan->threads) ? marker->plan_fd : -1;
-  if (go_fd < 0) close(marker->plan_fd);
+  const Channel go(wait_for_go(options, plan->threads) ? marker->plan_fd : -1);
+  if (go.fd() < 0) close(marker->plan_fd);
   std::vector<std::string_view> names;
   names.reserve(cases.size());
   for (const TestCase& test_case : cases) names.push_back(test_case.descriptor.name);
@@ -156,22 +216,24 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   // Messages go out in as few writes as the supervisor can afford: a start at once (a check
   // that crashes must be known to have started), a finished record with the start that follows
   // it straight away (so one write per check), or at once when nothing more is to start.
-  const int out = marker->message_fd;
+  const Channel out(marker->message_fd);
   std::string outgoing;
   std::size_t starts_left = plan->check_ids.size() + plan->benchmark_ids.size();
-  auto send = [out, &outgoing](const WorkerMessage& message, bool now) {
+  auto send = [&out, &outgoing](const WorkerMessage& message, bool now) {
     outgoing += encode_message(message);
     if (!now) return;
+    if (!out.intact()) channel_lost();
     // Nobody is listening any more: the supervisor has ended this worker's part of the run.
-    if (!write_all(out, outgoing).ok()) end_process(101);
+    if (!write_all(out.fd(), outgoing).ok()) end_process(101);
     outgoing.clear();
   };
   EventHandler handle_event = [&](RunEvent event) -> IoResult {
     if (auto* started = std::get_if<StartedEvent>(&event)) {
       if (starts_left > 0) --starts_left;
       send(WorkerStarted{started->id}, true);
-      char go = 0;
-      if (go_fd >= 0 && !read_exactly(go_fd, &go, 1)) end_process(101);
+      char answer = 0;
+      if (go.fd() >= 0 && !go.intact()) channel_lost();
+      if (go.fd() >= 0 && !read_exactly(go.fd(), &answer, 1)) end_process(101);
     } else if (auto* timed_out = std::get_if<TimedOutEvent>(&event)) {
       send(WorkerTimedOut{timed_out->id}, true);
     } else if (auto* finished = std::get_if<FinishedEvent>(&event)) {
@@ -197,11 +259,14 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   work.check_ids = std::move(plan->check_ids);
   work.benchmark_ids = std::move(plan->benchmark_ids);
   const bool runs_any = !work.check_ids.empty() || !work.benchmark_ids.empty();
-  if (runs_any) run_before_all_hooks(!options.no_capture);
+  if (runs_any && !run_before_all_hooks(!options.no_capture)) {
+    send(WorkerBeforeAllFailed{}, true);
+    end_process(101);
+  }
   (void)run_plan(options, cases, work, plan->threads, handle_event, Launcher(&launch_check),
                  kWarningTime);
-  // The supervisor learns of a failed after-all from the worker's status.
   const bool after_all_passed = !runs_any || run_after_all_hooks(!options.no_capture);
+  if (!after_all_passed) send(WorkerAfterAllFailed{}, false);
   send(WorkerDone{}, true);
   // Checks left behind by a fail-fast stop may still be running: end without waiting for them.
   end_process(failures_outside_checks() || !after_all_passed ? 101 : 0);

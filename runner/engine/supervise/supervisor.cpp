@@ -20,6 +20,7 @@
 #include "core/clock_wait.h"
 #include "core/fd_output.h"
 #include "core/number.h"
+#include "core/process_exit.h"
 #include "core/text.h"
 #include "engine/run/interrupt.h"
 #include "engine/panic/panic_report.h"
@@ -382,6 +383,7 @@ class Supervisor {
     MessageReader reader;
     std::vector<char> chunk(65536);
     stop_asked_ = false;
+    after_all_failed_ = false;
     Clock::time_point stop_deadline;
 
     while (true) {
@@ -575,6 +577,20 @@ class Supervisor {
     return std::optional<bool>();
   }
 
+  // A run-wide before-all failed in the worker, which wrote its report and runs no check: the
+  // run ends there with status 101, as it does in one process.
+  IoValue<std::optional<bool>> take(WorkerState& s, const WorkerBeforeAllFailed& /*failed*/) {
+    (void)s.worker.reap_within(std::chrono::milliseconds(5000));
+    end_process(101);
+  }
+
+  // A run-wide after-all failed in the worker, which wrote its report: the run fails.
+  IoValue<std::optional<bool>> take(WorkerState& /*s*/, const WorkerAfterAllFailed& /*failed*/) {
+    after_all_failed_ = true;
+    RUNNER_TRY(emit(RunFaultEvent{}));
+    return std::optional<bool>();
+  }
+
   // Done: every check of the batch has been reported, or the run was interrupted.
   IoValue<std::optional<bool>> take(WorkerState& s, const WorkerDone& /*done*/) {
     const std::optional<int> status = s.worker.reap_within(std::chrono::milliseconds(5000));
@@ -588,6 +604,7 @@ class Supervisor {
     // Threads that outlived their checks may have failed, or ended the worker, meanwhile.
     WorkerEnding ending = ending_of(s.worker, s.running, s.started, status);
     ending.done = true;
+    ending.after_all_failed = after_all_failed_;
     return settle(worker_lost(s.batch, s.running, s.started,
                               status ? death_text(*status) : "process did not end", ending));
   }
@@ -753,6 +770,7 @@ class Supervisor {
   bool explained_ = false;
   bool go_ = false;  // the current worker waits for a go at each start
   bool stop_asked_ = false;  // the current worker was asked to report its checks as interrupted
+  bool after_all_failed_ = false;  // the current worker said a run-wide after-all failed
   int wake_pipe_[2] = {-1, -1};
 };
 

@@ -69,7 +69,14 @@ class Decoder {
 constexpr std::uint64_t kPlanTag = 0x31'6e'61'6c'70'6b'72'77;  // "wrkplan1"
 constexpr std::size_t kHeaderSize = sizeof(std::uint32_t) + 1;
 
-enum Tag : char { kStarted = 'S', kTimedOut = 'T', kFinished = 'F', kDone = 'D' };
+enum Tag : char {
+  kStarted = 'S',
+  kTimedOut = 'T',
+  kFinished = 'F',
+  kDone = 'D',
+  kBeforeAllFailed = 'B',
+  kAfterAllFailed = 'A',
+};
 
 std::optional<WorkerMessage> decode_body(char tag, std::string_view body) {
   Decoder in(body);
@@ -84,6 +91,12 @@ std::optional<WorkerMessage> decode_body(char tag, std::string_view body) {
     case kDone:
       if (!in.empty()) return std::nullopt;
       return WorkerDone{};
+    case kBeforeAllFailed:
+      if (!in.empty()) return std::nullopt;
+      return WorkerBeforeAllFailed{};
+    case kAfterAllFailed:
+      if (!in.empty()) return std::nullopt;
+      return WorkerAfterAllFailed{};
     case kFinished: {
       WorkerFinished finished;
       std::uint8_t kind = 0, note = 0, timed = 0;
@@ -171,6 +184,10 @@ std::string encode_message(const WorkerMessage& message) {
     out.put<std::uint64_t>(bench.mib_per_second);
     out.put_text(finished->outcome.message);
     out.put_text(finished->captured_output);
+  } else if (std::holds_alternative<WorkerBeforeAllFailed>(message)) {
+    out.put(kBeforeAllFailed);
+  } else if (std::holds_alternative<WorkerAfterAllFailed>(message)) {
+    out.put(kAfterAllFailed);
   } else {
     out.put(kDone);
   }

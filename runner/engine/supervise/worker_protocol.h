@@ -58,8 +58,13 @@ struct WorkerFinished {
   bool backtrace_note_shown = false;  // the process's note has been used by now
 };
 struct WorkerDone {};
+// A run-wide hook failed in the worker; its report is on standard error already. A failed
+// before-all is the last message: the worker runs no check and ends with status 101.
+struct WorkerBeforeAllFailed {};
+struct WorkerAfterAllFailed {};
 
-using WorkerMessage = std::variant<WorkerStarted, WorkerTimedOut, WorkerFinished, WorkerDone>;
+using WorkerMessage = std::variant<WorkerStarted, WorkerTimedOut, WorkerFinished, WorkerDone,
+                                   WorkerBeforeAllFailed, WorkerAfterAllFailed>;
 
 // One framed message: a 4-byte length, a type byte, the fields.
 std::string encode_message(const WorkerMessage& message);

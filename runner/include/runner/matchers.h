@@ -42,13 +42,34 @@ concept describes = requires(const M& m) {
   { m.describe() } -> std::convertible_to<std::string>;
 };
 
-// A matcher, or a plain value that stands for eq(value).
+// A type of the user's with one `matches` member function, meant as a matcher.
+template <class M>
+concept has_matches_member = requires { &M::matches; };
+
+// A plain expected value that values_equal can compare the value with.
+template <class M, class T>
+concept comparable_as_expected =
+    compares_as_text<T, M>() || mixed_sign_integers<T, M> ||
+    requires(const T& value, const M& expected) { value == expected; };
+
+// A matcher, or a plain value that stands for eq(value). A misuse is named in one line before
+// the compiler's own words about operator==.
 template <class M, class T>
 bool matches_as(const M& m, const T& value) {
   if constexpr (matcher_for<M, T>) {
     return static_cast<bool>(m.matches(value));
-  } else {
+  } else if constexpr (comparable_as_expected<M, T>) {
     return values_equal(value, m);
+  } else if constexpr (has_matches_member<M>) {
+    static_assert(always_false<M>,
+                  "this matcher does not fit the value: a matcher needs `bool matches(const T&) "
+                  "const` taking the value's type, and `std::string describe() const`");
+    return false;
+  } else {
+    static_assert(always_false<M>,
+                  "the matcher argument is neither a matcher nor a value that == compares with "
+                  "the value");
+    return false;
   }
 }
 
@@ -602,6 +623,8 @@ RUNNER_END_NAMESPACE
       RUNNER_DETAIL_TEXT(RUNNER_DETAIL_ALL_BUT_LAST(                                       \
           __VA_ARGS__)) "` matches `" RUNNER_DETAIL_TEXT(RUNNER_DETAIL_LAST(__VA_ARGS__)), \
       ::runner::detail::match_verdict((RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)), [&] {     \
+        static_assert(RUNNER_DETAIL_COUNT(__VA_ARGS__) >= 2,                               \
+                      "give the value and then a matcher");                                \
         using namespace ::runner::matchers;                                                \
         return RUNNER_DETAIL_LAST(__VA_ARGS__);                                            \
       }()))

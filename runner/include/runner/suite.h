@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -121,6 +122,22 @@ struct Case {
   template <class... A>
     requires(!SingleConversion<T, A...> && requires(A&&... a) { T{std::forward<A>(a)...}; })
   Case(A&&... a) : value{std::forward<A>(a)...} {}  // NOLINT
+
+  // A braced case of several values that makes no T: said in one line, rather than as a list
+  // of candidates that never names the case. The values' types are in the note below it.
+  template <class... A>
+    requires(sizeof...(A) >= 2 && !requires(A&&... a) { T{std::forward<A>(a)...}; })
+  Case(A&&... /*values*/) : value(unmade<A...>()) {}  // NOLINT
+
+ private:
+  template <class... A>
+  [[noreturn]] static T unmade() {
+    static_assert(sizeof...(A) == 0,
+                  "a braced case of RUNNER_TEST_EACH does not initialise the parameter's type: "
+                  "is a value narrowed (12.5 or a long variable for an int member; convert it "
+                  "explicitly), of the wrong type, or one too many?");
+    std::terminate();
+  }
 };
 
 template <class T>

@@ -163,6 +163,37 @@ TEST(RecoveryPolicy, RecordsCountOnlyWhenTheyAgreeWithTheWorkersEnd) {
   }
 }
 
+// A worker that said its after-all failed ends with 101 for that reason: told already, not a
+// fault of its own. Any other end still is.
+TEST(RecoveryPolicy, AFailedAfterAllExplainsStatus101Only) {
+  struct Case {
+    const char* label;
+    std::string records;
+    std::optional<int> status;
+    std::vector<std::optional<std::size_t>> faults;
+  };
+  const Case cases[] = {
+      {"status 101", "", kExit101, {}},
+      {"status 3", "", kExit3, {std::nullopt}},
+      {"a crash after its work", "", kSegv, {std::nullopt}},
+      {"a late failure as well", encode_check_end_record(record(0, CheckEndKind::late_failure, 0)),
+       kExit101, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WorkerEnding ending;
+    ending.pid = kWorker;
+    ending.started = {true, true};
+    ending.status = c.status;
+    ending.done = true;
+    ending.after_all_failed = true;
+    ending.records = c.records;
+    std::vector<std::optional<std::size_t>> faults;
+    for (const RunFault& fault : recover(ending).faults) faults.push_back(fault.check);
+    EXPECT_EQ(faults, c.faults);
+  }
+}
+
 TEST(RecoveryPolicy, AnEndedChecksOutputEndsWithTheLineThatSaysHow) {
   EXPECT_EQ(ended_check_output("d", record(1, CheckEndKind::crash, SIGSEGV, kWorker, "partial")),
             "partial\n\nfatal error: test 'd' crashed: SIGSEGV (invalid memory reference)\n");

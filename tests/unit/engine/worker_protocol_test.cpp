@@ -21,8 +21,9 @@ WorkerFinished finished_record() {
 
 TEST(WorkerProtocol, MessagesSurviveAnyCutOfTheStream) {
   std::string stream = encode_message(WorkerStarted{7}) + encode_message(WorkerTimedOut{7}) +
-                       encode_message(finished_record()) + encode_message(WorkerDone{});
-  // Fed one byte at a time, fed whole: the same four messages.
+                       encode_message(finished_record()) + encode_message(WorkerAfterAllFailed{}) +
+                       encode_message(WorkerDone{}) + encode_message(WorkerBeforeAllFailed{});
+  // Fed one byte at a time, fed whole: the same six messages.
   for (std::size_t step : {std::size_t{1}, stream.size()}) {
     MessageReader reader;
     std::vector<WorkerMessage> got;
@@ -32,7 +33,7 @@ TEST(WorkerProtocol, MessagesSurviveAnyCutOfTheStream) {
     }
     ASSERT_FALSE(reader.malformed());
     EXPECT_FALSE(reader.partial());
-    ASSERT_EQ(got.size(), 4u);
+    ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(std::get<WorkerStarted>(got[0]).id, 7u);
     EXPECT_EQ(std::get<WorkerTimedOut>(got[1]).id, 7u);
     const auto& finished = std::get<WorkerFinished>(got[2]);
@@ -47,7 +48,9 @@ TEST(WorkerProtocol, MessagesSurviveAnyCutOfTheStream) {
     EXPECT_EQ(finished.exec_time->nanos, 999'999'999u);
     EXPECT_EQ(finished.captured_output, expected.captured_output);
     EXPECT_TRUE(finished.backtrace_note_shown);
-    EXPECT_TRUE(std::holds_alternative<WorkerDone>(got[3]));
+    EXPECT_TRUE(std::holds_alternative<WorkerAfterAllFailed>(got[3]));
+    EXPECT_TRUE(std::holds_alternative<WorkerDone>(got[4]));
+    EXPECT_TRUE(std::holds_alternative<WorkerBeforeAllFailed>(got[5]));
   }
 }
 
@@ -63,7 +66,11 @@ TEST(WorkerProtocol, MalformedFramesAreRefused) {
   bad_kind[5 + 8] = 42;  // the outcome kind follows the identifier
   std::string output_too_long = finished;
   output_too_long.replace(output_too_long.size() - 7 - 8, 1, 1, '\x7f');
-  for (const std::string& bytes : {unknown_type, longer_body, bad_kind, output_too_long}) {
+  std::string hook_with_body = encode_message(WorkerAfterAllFailed{});
+  hook_with_body[0] = 1;
+  hook_with_body += 'x';
+  for (const std::string& bytes :
+       {unknown_type, longer_body, bad_kind, output_too_long, hook_with_body}) {
     MessageReader reader;
     reader.feed(bytes);
     EXPECT_FALSE(reader.next().has_value());
