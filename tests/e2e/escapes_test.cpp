@@ -163,14 +163,14 @@ TEST(WideStdio, EveryWayIsCapturedAndLeftAloneWithoutCapture) {
 }
 
 // Checks that end the process: standard error has the check's captured output and the line
-// naming it; standard output the report up to the check's name and, after a crash, the end of
-// the report with the crashed check failed.
+// naming it; standard output the report, finished with the check failed.
 TEST(ProcessEnds, FatalSignalsAndExitCallsNameTheCheck) {
   struct Case {
     const char* check;
     int signal;  // 0: the process exits
     std::string err_pattern;
     bool skip;  // a sanitizer owns what happens
+    const char* exit_note = nullptr;  // the check's failure message when it exits
   };
   auto output = [](const char* check, const std::string& lines) {
     return std::string("\n---- ") + check + " stdout ----\n" + lines;
@@ -213,12 +213,12 @@ TEST(ProcessEnds, FatalSignalsAndExitCallsNameTheCheck) {
       {"calls_exit_zero", 0,
        output("calls_exit_zero", before("exit")) +
            "\nfatal error: test 'calls_exit_zero' called exit\\(0\\)\n",
-       false},
+       false, "process exited: the test called exit(0)"},
       {"quick_exits_on_a_started_thread", 0,
        output("quick_exits_on_a_started_thread", before("quick_exit")) +
            "\nfatal error: test 'quick_exits_on_a_started_thread' called quick_exit\\(3\\) on a "
            "thread it started\n",
-       false},
+       false, "process exited: the test called quick_exit(3) on a thread it started"},
   };
   for (const Case& c : cases) {
     if (c.skip) continue;
@@ -228,14 +228,15 @@ TEST(ProcessEnds, FatalSignalsAndExitCallsNameTheCheck) {
     } else {
       EXPECT_EQ(r.exit_code, 101) << c.check << " signal " << r.signal;
     }
-    std::string expected_out = std::string("\nrunning 1 test\ntest ") + c.check + " ... ";
-    if (c.signal != 0) {
-      expected_out += std::string("FAILED\n\nfailures:\n\n---- ") + c.check +
-                      " stdout ----\nnote: process crashed: signal " + std::to_string(c.signal) +
-                      " (SIG" + sigabbrev_np(c.signal) + ")\n\nfailures:\n    " + c.check +
-                      "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 11 "
-                      "filtered out; finished in <TIME>s\n\n";
-    }
+    const std::string note =
+        c.signal != 0 ? "process crashed: signal " + std::to_string(c.signal) + " (SIG" +
+                            sigabbrev_np(c.signal) + ")"
+                      : c.exit_note;
+    const std::string expected_out =
+        std::string("\nrunning 1 test\ntest ") + c.check + " ... FAILED\n\nfailures:\n\n---- " +
+        c.check + " stdout ----\nnote: " + note + "\n\nfailures:\n    " + c.check +
+        "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 11 filtered out; "
+        "finished in <TIME>s\n\n";
     EXPECT_EQ(mask_times(r.out), expected_out) << c.check;
     // Sanitizers may add words of their own after the report.
     std::smatch found;
@@ -253,8 +254,11 @@ TEST(ProcessEnds, ExitWithoutCaptureNamesTheCheck) {
   auto r = run(fixture("escapes"),
                {.args = {"--no-capture", "--test-threads", "1", "--exact", "calls_exit_zero"}});
   EXPECT_EQ(r.exit_code, 101);
-  EXPECT_EQ(r.out,
-            "\nrunning 1 test\ntest calls_exit_zero ... printf before exit\ncout before exit\n");
+  EXPECT_EQ(mask_times(r.out),
+            "\nrunning 1 test\ntest calls_exit_zero ... printf before exit\ncout before exit\n"
+            "FAILED\n\nfailures:\n\n---- calls_exit_zero stdout ----\nnote: process exited: the "
+            "test called exit(0)\n\nfailures:\n    calls_exit_zero\n\ntest result: FAILED. 0 "
+            "passed; 1 failed; 0 ignored; 0 measured; 11 filtered out; finished in <TIME>s\n\n");
   EXPECT_EQ(r.err, "\nfatal error: test 'calls_exit_zero' called exit(0)\n");
 }
 
