@@ -66,11 +66,13 @@ bool is_pipe(int fd) {
 // limit on open files. The worker's pipes are moved above both: the soft limit is raised only
 // while they are moved (descriptors above a limit stay usable), so the checks and what they
 // start keep the limit they were given. Where the hard limit leaves no room they stay put.
+constexpr int kUsualReach = 1024;
+
 void move_out_of_reach(std::initializer_list<int*> fds) {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
   const rlim_t count = fds.size();
-  const rlim_t usual_reach = 1024;
+  const rlim_t usual_reach = kUsualReach;
   const rlim_t hard = limit.rlim_max;
   // Above the soft limit where the hard one allows it, else at the very top.
   rlim_t floor = std::max(limit.rlim_cur, usual_reach);
@@ -105,6 +107,10 @@ class Channel {
     struct stat status;
     return fstat(fd_, &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
   }
+  // Before each use. A system call costs microseconds here, so it is made only for a descriptor
+  // left within reach: a number out of reach is given to a check's own file only if the check
+  // closed it and then opened a thousand files. A closed one fails the call instead.
+  bool usable() const { return fd_ >= kUsualReach || intact(); }
 
  private:
   int fd_;
@@ -222,9 +228,12 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   auto send = [&out, &outgoing](const WorkerMessage& message, bool now) {
     outgoing += encode_message(message);
     if (!now) return;
-    if (!out.intact()) channel_lost();
-    // Nobody is listening any more: the supervisor has ended this worker's part of the run.
-    if (!write_all(out.fd(), outgoing).ok()) end_process(101);
+    if (!out.usable()) channel_lost();
+    if (!write_all(out.fd(), outgoing).ok()) {
+      if (!out.intact()) channel_lost();
+      // Nobody is listening any more: the supervisor has ended this worker's part of the run.
+      end_process(101);
+    }
     outgoing.clear();
   };
   EventHandler handle_event = [&](RunEvent event) -> IoResult {
@@ -232,8 +241,11 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
       if (starts_left > 0) --starts_left;
       send(WorkerStarted{started->id}, true);
       char answer = 0;
-      if (go.fd() >= 0 && !go.intact()) channel_lost();
-      if (go.fd() >= 0 && !read_exactly(go.fd(), &answer, 1)) end_process(101);
+      if (go.fd() >= 0 && !go.usable()) channel_lost();
+      if (go.fd() >= 0 && !read_exactly(go.fd(), &answer, 1)) {
+        if (!go.intact()) channel_lost();
+        end_process(101);
+      }
     } else if (auto* timed_out = std::get_if<TimedOutEvent>(&event)) {
       send(WorkerTimedOut{timed_out->id}, true);
     } else if (auto* finished = std::get_if<FinishedEvent>(&event)) {
