@@ -122,12 +122,14 @@ bool record_crash(int signal, const void* check) {
 }
 
 bool record_check_exit(CheckEnd end, bool started_thread, const void* check) {
-  int none = 0;
-  if (!recorded_crash.compare_exchange_strong(none, kCheckExited)) return false;
+  // Stored first: the main thread may see the record before it is woken. Only the thread that
+  // claimed the process's last report gets here.
   recorded_exit_kind.store(end.kind);
   recorded_exit_status.store(end.code);
   recorded_exit_on_started_thread.store(started_thread);
   recorded_crash_check.store(check);
+  int none = 0;
+  if (!recorded_crash.compare_exchange_strong(none, kCheckExited)) return false;
   call_wake();
   return true;
 }

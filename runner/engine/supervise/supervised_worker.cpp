@@ -62,12 +62,13 @@ bool is_pipe(int fd) {
   return fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
-// Daemon and tool code in a check closes every descriptor from 3 up to 1023, or up to the soft
-// limit on open files. The worker's pipes are moved above both: the soft limit is raised only
-// while they are moved (descriptors above a limit stay usable), so the checks and what they
-// start keep the limit they were given. Where the hard limit leaves no room they stay put.
+// Where daemon and tool code in a check stops closing descriptors it did not open (3..1023).
 constexpr int kUsualReach = 1024;
 
+// Such code may also close up to the soft limit on open files. The worker's pipes are moved
+// above both: the soft limit is raised only while they are moved (descriptors above a limit stay
+// usable), so the checks and what they start keep the limit they were given. Where the hard
+// limit leaves no room they stay put.
 void move_out_of_reach(std::initializer_list<int*> fds) {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
