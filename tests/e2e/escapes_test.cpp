@@ -169,7 +169,7 @@ TEST(ProcessEnds, FatalSignalsAndExitCallsNameTheCheck) {
     const char* check;
     int signal;  // 0: the process exits
     std::string err_pattern;
-    bool skip;  // a sanitizer owns what happens
+    bool skip;                        // a sanitizer owns what happens
     const char* exit_note = nullptr;  // the check's failure message when it exits
   };
   auto output = [](const char* check, const std::string& lines) {
@@ -228,10 +228,9 @@ TEST(ProcessEnds, FatalSignalsAndExitCallsNameTheCheck) {
     } else {
       EXPECT_EQ(r.exit_code, 101) << c.check << " signal " << r.signal;
     }
-    const std::string note =
-        c.signal != 0 ? "process crashed: signal " + std::to_string(c.signal) + " (SIG" +
-                            sigabbrev_np(c.signal) + ")"
-                      : c.exit_note;
+    const std::string note = c.signal != 0 ? "process crashed: signal " + std::to_string(c.signal) +
+                                                 " (SIG" + sigabbrev_np(c.signal) + ")"
+                                           : c.exit_note;
     const std::string expected_out =
         std::string("\nrunning 1 test\ntest ") + c.check + " ... FAILED\n\nfailures:\n\n---- " +
         c.check + " stdout ----\nnote: " + note + "\n\nfailures:\n    " + c.check +

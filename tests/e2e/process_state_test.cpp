@@ -214,7 +214,8 @@ TEST(ProcessState, ExitReportsWhatTheRunKnows) {
 
   // At two threads, a check still running beside the one that exits is reported interrupted
   // with what it printed so far; the exit came from a thread the other check started.
-  RunResult beside = run(fixture("exit_after_failures"), {.args = {"--test-threads", "2", "beside_"}});
+  RunResult beside =
+      run(fixture("exit_after_failures"), {.args = {"--test-threads", "2", "beside_"}});
   EXPECT_EQ(beside.exit_code, 101) << beside.signal;
   EXPECT_GOLDEN("process_state/exit_beside_a_running_check.txt", mask_times(beside.out));
   EXPECT_EQ(beside.err,

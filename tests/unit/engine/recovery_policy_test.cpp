@@ -176,8 +176,10 @@ TEST(RecoveryPolicy, AFailedAfterAllExplainsStatus101Only) {
       {"status 101", "", kExit101, {}},
       {"status 3", "", kExit3, {std::nullopt}},
       {"a crash after its work", "", kSegv, {std::nullopt}},
-      {"a late failure as well", encode_check_end_record(record(0, CheckEndKind::late_failure, 0)),
-       kExit101, {0}},
+      {"a late failure as well",
+       encode_check_end_record(record(0, CheckEndKind::late_failure, 0)),
+       kExit101,
+       {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
