@@ -39,8 +39,7 @@ std::string current_exception_text() {
 
 IoError listener_error(const char* listener, const char* hook) {
   return IoError::custom(kListenerErrorKind, std::string("listener ") + listener + " threw from " +
-                                                 hook + ": " + current_exception_text() +
-                                                 "; the run was stopped");
+                                                 hook + ": " + current_exception_text());
 }
 
 CheckLocation location_of(const CaseDescriptor& descriptor) {
