@@ -64,17 +64,16 @@ TEST(Listener, ExceptionStopsTheRunWithOneLine) {
     const char* told_as;
   };
   const Case cases[] = {
-      {"constructor", "0", "its constructor"}, {"on_run_start", "0", "on_run_start"},
+      {"constructor", "0", "its constructor"},   {"on_run_start", "0", "on_run_start"},
       {"on_check_start", "0", "on_check_start"}, {"on_check_end", "0", "on_check_end"},
-      {"on_run_end", "0", "on_run_end"},       {"on_check_end", "1", "on_check_end"},
+      {"on_run_end", "0", "on_run_end"},         {"on_check_end", "1", "on_check_end"},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    auto r = run(fixture("listener"),
-                 {.args = {"--test-threads", "1"},
-                  .env = {{"LISTENER_LOG", dir.file("events.log")},
-                          {"LISTENER_THROW", c.hook},
-                          {"TEST_SUPERVISE", c.supervise}}});
+    auto r = run(fixture("listener"), {.args = {"--test-threads", "1"},
+                                       .env = {{"LISTENER_LOG", dir.file("events.log")},
+                                               {"LISTENER_THROW", c.hook},
+                                               {"TEST_SUPERVISE", c.supervise}}});
     EXPECT_EQ(r.exit_code, 101) << c.hook;
     EXPECT_EQ(r.err, "error: listener EventLog threw from " + std::string(c.told_as) +
                          ": std::runtime_error: the log is full\n")

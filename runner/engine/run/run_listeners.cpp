@@ -107,8 +107,7 @@ IoResult RunListeners::check_start(const CaseDescriptor& descriptor, std::size_t
   if (listeners_.empty()) return {};
   if (id < started_.size()) started_[id] = std::chrono::steady_clock::now();
   const CheckStart check{descriptor.name, descriptor.kind,
-                         descriptor.alignment == NameAlignment::pad_right,
-                         location_of(descriptor)};
+                         descriptor.alignment == NameAlignment::pad_right, location_of(descriptor)};
   return tell("on_check_start", [&](Listener& listener) { listener.on_check_start(check); });
 }
 

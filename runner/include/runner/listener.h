@@ -32,8 +32,8 @@ struct CheckLocation {
 };
 
 struct RunStart {
-  std::size_t selected = 0;      // checks that will be reported, ignored ones included
-  std::size_t filtered_out = 0;  // left out by filters, --skip, tags or the shard
+  std::size_t selected = 0;                   // checks that will be reported, ignored ones included
+  std::size_t filtered_out = 0;               // left out by filters, --skip, tags or the shard
   std::optional<std::uint64_t> shuffle_seed;  // the seed of a shuffled run
 };
 
@@ -92,8 +92,8 @@ std::unique_ptr<Listener> make_listener() {
 RUNNER_END_NAMESPACE
 
 // Registers a listener type, default-constructed once per run before its first event.
-#define RUNNER_LISTENER(type)                                                        \
-  static const ::runner::detail::ListenerRegistration RUNNER_DETAIL_LISTENER_NAME( \
-      __LINE__)(#type, &::runner::detail::make_listener<type>)
+#define RUNNER_LISTENER(type)                                                                \
+  static const ::runner::detail::ListenerRegistration RUNNER_DETAIL_LISTENER_NAME(__LINE__)( \
+      #type, &::runner::detail::make_listener<type>)
 #define RUNNER_DETAIL_LISTENER_NAME(line) RUNNER_DETAIL_LISTENER_JOIN(runner_listener_, line)
 #define RUNNER_DETAIL_LISTENER_JOIN(a, b) a##b
