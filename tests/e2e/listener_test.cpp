@@ -80,7 +80,9 @@ TEST(Listener, ExceptionStopsTheRunWithOneLine) {
         << c.hook;
     // Nothing is reported once the listener has failed: the first check's end is the last
     // line of the report when on_check_end throws.
-    if (std::string(c.hook) == "constructor") EXPECT_EQ(r.out, "");
+    if (std::string(c.hook) == "constructor") {
+      EXPECT_EQ(r.out, "");
+    }
     if (std::string(c.hook) == "on_check_end") {
       EXPECT_EQ(r.out, "\nrunning 5 tests\ntest adds ... ok\n") << c.supervise;
     }
