@@ -100,11 +100,19 @@ void apply(CaseDescriptor& d, const Attribute& attribute) {
   }
 }
 
+}  // namespace
+
+void apply_attributes(CaseDescriptor& descriptor, std::initializer_list<Attribute> attributes) {
+  for (const Attribute& attribute : attributes) apply(descriptor, attribute);
+}
+
+namespace {
+
 template <class Function>
 void declare(const std::string& scope_path, const char* name, Function function,
              const char* file, std::size_t line, std::initializer_list<Attribute> attributes) {
   CaseDescriptor d = declared_descriptor(name, file, line);
-  for (const Attribute& attribute : attributes) apply(d, attribute);
+  apply_attributes(d, attributes);
   Registry& r = registry();
   DeclaredCheck check;
   if (scope_path.empty()) {

@@ -101,10 +101,11 @@ namespace {
 // Registers `scope + name + "::" + case_names[i]` for each body, in order.
 void declare_cases(const std::type_info& scope, const char* name, const char* file,
                    std::size_t line, const std::vector<std::string>& case_names,
-                   std::vector<TestBody> bodies) {
+                   std::vector<TestBody> bodies, std::initializer_list<Attribute> attributes) {
   const std::string group = scope_from_type_name(scope.name()) + name;
+  CaseDescriptor d = declared_descriptor(name, file, line);
+  apply_attributes(d, attributes);
   for (std::size_t i = 0; i < bodies.size(); ++i) {
-    const CaseDescriptor d = declared_descriptor(name, file, line);
     declare_generated(
         make_dynamic_case(group + "::" + case_names[i], std::move(bodies[i]), d), group, i);
   }
@@ -114,7 +115,8 @@ void declare_cases(const std::type_info& scope, const char* name, const char* fi
 
 void detail::declare_table(const std::type_info& scope, const char* name, const char* file,
                            std::size_t line, const std::vector<CaseNaming>& naming,
-                           std::vector<std::function<void()>> bodies) {
+                           std::vector<std::function<void()>> bodies,
+                           std::initializer_list<Attribute> attributes) {
   std::vector<TestBody> checks;
   checks.reserve(bodies.size());
   for (std::function<void()>& body : bodies) {
@@ -123,12 +125,13 @@ void detail::declare_table(const std::type_info& scope, const char* name, const 
       return CheckResult::success();
     }));
   }
-  declare_cases(scope, name, file, line, case_names(naming), std::move(checks));
+  declare_cases(scope, name, file, line, case_names(naming), std::move(checks), attributes);
 }
 
 void detail::declare_typed(const std::type_info& scope, const char* name,
                            const char* written_types, const char* file, std::size_t line,
-                           const std::vector<CheckFunction>& bodies) {
+                           const std::vector<CheckFunction>& bodies,
+                           std::initializer_list<Attribute> attributes) {
   std::vector<std::string> names = split_type_list(written_types);
   if (names.size() != bodies.size()) {
     // The list did not split as the compiler saw it (a macro in it, say): name cases by index.
@@ -138,7 +141,7 @@ void detail::declare_typed(const std::type_info& scope, const char* name,
   std::vector<TestBody> checks;
   checks.reserve(bodies.size());
   for (CheckFunction body : bodies) checks.push_back(TestBody::check(body));
-  declare_cases(scope, name, file, line, names, std::move(checks));
+  declare_cases(scope, name, file, line, names, std::move(checks), attributes);
 }
 
 RUNNER_END_NAMESPACE

@@ -19,6 +19,7 @@
 #include "engine/run/crash_epilogue.h"
 #include "engine/run/interrupt.h"
 #include "engine/run/run_console.h"
+#include "engine/run/run_listeners.h"
 #include "engine/supervise/supervised_worker.h"
 #include "engine/supervise/supervisor.h"
 #include "runner/embed.h"
@@ -125,8 +126,10 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   // An interrupted run ends as the signal says, whatever its checks did.
   const int failure_status = interrupted_by != 0 ? interrupted_exit_status(interrupted_by) : 101;
   if (!result.ok()) {
-    (void)write_all(STDERR_FILENO,
-                    "error: io error when running tests: " + result.error().debug() + "\n");
+    const IoError& error = result.error();
+    (void)write_all(STDERR_FILENO, is_listener_error(error)
+                                       ? "error: " + error.message() + "\n"
+                                       : "error: io error when running tests: " + error.debug() + "\n");
     end_process(failure_status);
   }
   // A failure that no check could take (a thread that outlived its check) fails the run too.

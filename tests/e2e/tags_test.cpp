@@ -101,25 +101,46 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-// The discovery script run on the fixture as a build runs it; ctest then selects by label.
-TEST(Tags, DiscoveredTestsCarryTagsAsCtestLabels) {
-  TempDir dir;
-  auto discovered = run(CMAKE_COMMAND, {.args = {"-D", "EXECUTABLE=" + fixture("tags"), "-D",
+// Runs the discovery script on a fixture as a build runs it, into a CTest directory `dir`;
+// returns the script it wrote, with the fixture's path (which changes with the build
+// directory) as <FIXTURE>.
+std::string discover(const std::string& name, const TempDir& dir) {
+  auto discovered = run(CMAKE_COMMAND, {.args = {"-D", "EXECUTABLE=" + fixture(name), "-D",
                                                  "OUTPUT=" + dir.file("tags_tests.cmake"), "-D",
                                                  "TIMEOUT=60", "-P", DISCOVER_SCRIPT},
                                         .env = {{"TEST_TAGS", "fast"}}});
-  ASSERT_EQ(discovered.exit_code, 0) << discovered.err;
+  EXPECT_EQ(discovered.exit_code, 0) << discovered.err;
   std::string script = read_file(dir.file("tags_tests.cmake"));
-  // The fixture's path changes with the build directory.
-  for (std::size_t at; (at = script.find(fixture("tags"))) != std::string::npos;) {
-    script.replace(at, fixture("tags").size(), "<FIXTURE>");
+  for (std::size_t at; (at = script.find(fixture(name))) != std::string::npos;) {
+    script.replace(at, fixture(name).size(), "<FIXTURE>");
   }
-  EXPECT_GOLDEN("suites/tags_ctest_script.txt", mask_times(script));
+  std::ofstream testfile(dir.file("CTestTestfile.cmake"));
+  testfile << "include(\"" << dir.file("tags_tests.cmake") << "\")\n";
+  return script;
+}
 
-  {
-    std::ofstream testfile(dir.file("CTestTestfile.cmake"));
-    testfile << "include(\"" << dir.file("tags_tests.cmake") << "\")\n";
+// The names of the tests ctest selects in `dir` with `selection` (`-L slow`), one a line.
+std::string ctest_selects(const TempDir& dir, const std::vector<std::string>& selection) {
+  std::vector<std::string> args = {"--test-dir", dir.path(), "-N"};
+  args.insert(args.end(), selection.begin(), selection.end());
+  auto listed = run(CTEST_COMMAND, {.args = args});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  std::string names;
+  std::istringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(": ");
+    if (line.find("Test") != std::string::npos && line.find('#') != std::string::npos &&
+        at != std::string::npos) {
+      names += line.substr(at + 2) + "\n";
+    }
   }
+  return names;
+}
+
+// The discovery script run on the fixture as a build runs it; ctest then selects by label.
+TEST(Tags, DiscoveredTestsCarryTagsAsCtestLabels) {
+  TempDir dir;
+  EXPECT_GOLDEN("suites/tags_ctest_script.txt", mask_times(discover("tags", dir)));
   struct Case {
     std::vector<std::string> selection;
     std::string tests;
@@ -130,26 +151,39 @@ TEST(Tags, DiscoveredTestsCarryTagsAsCtestLabels) {
       {{"-LE", "slow"}, "Connection::reads\nfast_math\nplain\n"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"--test-dir", dir.path(), "-N"};
-    args.insert(args.end(), c.selection.begin(), c.selection.end());
-    auto listed = run(CTEST_COMMAND, {.args = args});
-    EXPECT_EQ(listed.exit_code, 0) << listed.err;
-    std::string names;
-    std::istringstream lines(listed.out);
-    for (std::string line; std::getline(lines, line);) {
-      const std::size_t at = line.find(": ");
-      if (line.find("Test") != std::string::npos && line.find('#') != std::string::npos &&
-          at != std::string::npos) {
-        names += line.substr(at + 2) + "\n";
-      }
-    }
-    EXPECT_EQ(names, c.tests) << c.selection[1] << "\n" << listed.out;
+    EXPECT_EQ(ctest_selects(dir, c.selection), c.tests) << c.selection[1];
   }
   // The checks run by the label are the ones with the tag.
   auto ran = run(CTEST_COMMAND, {.args = {"--test-dir", dir.path(), "-L", "net"}});
   EXPECT_EQ(ran.exit_code, 0) << ran.out << ran.err;
   EXPECT_NE(ran.out.find("100% tests passed, 0 tests failed out of 1"), std::string::npos)
       << ran.out;
+}
+
+// Every case of a table or typed check carries the tags of its declaration, for TEST_TAGS and
+// for CTest.
+TEST(Tags, TableAndTypedCasesCarryTheirTags) {
+  struct Case {
+    const char* tags;
+    std::vector<std::string> runs;
+  };
+  const Case cases[] = {
+      {"slow", {"sizes::int", "sizes::long", "widths::1", "widths::2"}},
+      {"typed", {"sizes::int", "sizes::long"}},
+      {"slow,!typed", {"widths::1", "widths::2"}},
+      {"!slow", {"rows::3"}},
+  };
+  for (const Case& c : cases) {
+    auto r = run(fixture("tags_generated"),
+                 {.args = {"--test-threads", "1"}, .env = {{"TEST_TAGS", c.tags}}});
+    EXPECT_EQ(r.exit_code, 0) << c.tags << "\n" << r.err;
+    EXPECT_EQ(mask_times(r.out), passing_run(c.runs, 5 - c.runs.size())) << c.tags;
+  }
+  TempDir dir;
+  discover("tags_generated", dir);
+  EXPECT_EQ(ctest_selects(dir, {"-L", "table"}), "widths::1\nwidths::2\n");
+  EXPECT_EQ(ctest_selects(dir, {"-L", "slow", "-LE", "table"}), "sizes::int\nsizes::long\n");
+  EXPECT_EQ(ctest_selects(dir, {"-LE", "slow"}), "rows::3\n");
 }
 
 }  // namespace

@@ -101,6 +101,11 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
                             ? TestOutcome::skipped(context.skip_reason())
                             : classify_outcome(descriptor, payload ? &*payload : nullptr,
                                                job.time_limits, exec_time);
+  // The panic's own text goes with a plain failure for listeners; the reports do not show it.
+  if (outcome.kind == TestOutcome::Kind::failed && payload) {
+    outcome.message = payload->is_text() ? payload->message()
+                                         : "exception of type " + payload->type_name();
+  }
   payload.reset();
   // Uncaptured, what the check printed with C stdio may still wait in the C library's buffer
   // (on a pipe until it is full); it goes out before the check's result.

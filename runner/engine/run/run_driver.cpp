@@ -13,6 +13,7 @@
 #include "core/run_tally.h"
 #include "engine/context/check_context.h"
 #include "engine/run/interrupt.h"
+#include "engine/run/run_listeners.h"
 #include "runner/panic.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -43,14 +44,16 @@ std::string log_outcome_text(const CaseDescriptor& descriptor, const TestOutcome
   return {};
 }
 
-// Turns scheduler events into log lines, writer calls and tally updates.
+// Turns scheduler events into log lines, writer calls, listener calls and tally updates.
 class EventSink {
  public:
-  EventSink(ReportWriter& writer, RunTally& tally) : writer_(writer), tally_(tally) {}
+  EventSink(ReportWriter& writer, RunListeners& listeners, RunTally& tally)
+      : writer_(writer), listeners_(listeners), tally_(tally) {}
 
   IoResult operator()(FilteredEvent& event) {
     tally_.total = event.count;
-    return writer_.on_run_start(event.count, event.shuffle_seed);
+    RUNNER_TRY(writer_.on_run_start(event.count, event.shuffle_seed));
+    return listeners_.run_start(tally_, event.shuffle_seed);
   }
   IoResult operator()(FilteredOutEvent& event) {
     tally_.filtered_out = event.count;
@@ -60,7 +63,10 @@ class EventSink {
     ++tally_.faults;
     return {};
   }
-  IoResult operator()(StartedEvent& event) { return writer_.on_test_start(event.descriptor); }
+  IoResult operator()(StartedEvent& event) {
+    RUNNER_TRY(writer_.on_test_start(event.descriptor));
+    return listeners_.check_start(event.descriptor, event.id);
+  }
   IoResult operator()(TimedOutEvent& event) { return writer_.on_timeout(event.descriptor); }
   IoResult operator()(FinishedEvent& event) {
     FinishedTest& record = event.record;
@@ -72,6 +78,7 @@ class EventSink {
     if (tally_.log_file) RUNNER_TRY(write_log_line(*tally_.log_file, record));
     RUNNER_TRY(writer_.on_result(record.descriptor, record.outcome, record.exec_time,
                                  record.captured_output, tally_));
+    RUNNER_TRY(listeners_.check_end(record));
     count(record);
     return {};
   }
@@ -117,6 +124,7 @@ class EventSink {
   }
 
   ReportWriter& writer_;
+  RunListeners& listeners_;
   RunTally& tally_;
 };
 
@@ -170,9 +178,11 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
     tally.log_file = std::move(log.value());
   }
   tally.show_output = options.show_output;
+  IoValue<RunListeners> listeners = RunListeners::make();
+  if (!listeners.ok()) return listeners.error();
   const auto start = std::chrono::steady_clock::now();
 
-  EventSink sink(writer, tally);
+  EventSink sink(writer, listeners.value(), tally);
   EventHandler handle_event = [&sink, &options](RunEvent event) {
     flush_uncaptured_output(options);
     return std::visit(sink, event);
@@ -185,7 +195,9 @@ IoValue<bool> run_with_writer(const RunOptions& options, const std::vector<TestC
   tally.interrupted = interrupt_signal() != 0;
   verify_tally(options, tally);
   flush_uncaptured_output(options);
-  return writer.on_run_finish(tally);
+  IoValue<bool> finished = writer.on_run_finish(tally);
+  if (finished.ok()) RUNNER_TRY(listeners.value().run_end(tally));
+  return finished;
 }
 
 RUNNER_END_NAMESPACE

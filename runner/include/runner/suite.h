@@ -79,11 +79,13 @@ struct CaseNaming {
 // Registers one check per case, `name::<case>`, in the namespaces of the type `scope`.
 void declare_table(const std::type_info& scope, const char* name, const char* file,
                    std::size_t line, const std::vector<CaseNaming>& naming,
-                   std::vector<std::function<void()>> bodies);
+                   std::vector<std::function<void()>> bodies,
+                   std::initializer_list<Attribute> attributes = {});
 
 // Registers one check per type of the list as written, `name::<type>`.
 void declare_typed(const std::type_info& scope, const char* name, const char* written_types,
-                   const char* file, std::size_t line, const std::vector<CheckFunction>& bodies);
+                   const char* file, std::size_t line, const std::vector<CheckFunction>& bodies,
+                   std::initializer_list<Attribute> attributes = {});
 
 // --- tables -----------------------------------------------------------------------------------
 
@@ -185,7 +187,8 @@ std::optional<std::string> printed_form(const T& value) {
 struct TableRegistration {
   template <class T, class P>
   TableRegistration(const std::type_info& scope, const char* name, Table<T> table,
-                    void (*body)(P), const char* file, std::size_t line) {
+                    void (*body)(P), const char* file, std::size_t line,
+                    std::initializer_list<Attribute> attributes = {}) {
     std::vector<CaseNaming> naming;
     naming.reserve(table.size());
     for (const Case<T>& c : table) {
@@ -198,7 +201,7 @@ struct TableRegistration {
     for (std::size_t i = 0; i < cases->size(); ++i) {
       bodies.emplace_back([cases, i, body] { body((*cases)[i].value); });
     }
-    declare_table(scope, name, file, line, naming, std::move(bodies));
+    declare_table(scope, name, file, line, naming, std::move(bodies), attributes);
   }
 };
 
@@ -207,8 +210,9 @@ struct Types {};
 
 struct TypedRegistration {
   TypedRegistration(const std::type_info& scope, const char* name, const char* written_types,
-                    const std::vector<CheckFunction>& bodies, const char* file, std::size_t line) {
-    declare_typed(scope, name, written_types, file, line, bodies);
+                    const std::vector<CheckFunction>& bodies, const char* file, std::size_t line,
+                    std::initializer_list<Attribute> attributes = {}) {
+    declare_typed(scope, name, written_types, file, line, bodies, attributes);
   }
 };
 
@@ -287,3 +291,33 @@ RUNNER_END_NAMESPACE
       __FILE__, __LINE__);                                                                    \
   template <class type_name>                                                                  \
   static void name()
+
+// The same, with attributes for every case in parentheses after the name:
+//
+//   RUNNER_TEST_EACH_WITH(parses, (runner::tags("parser")), (int digits), 1, 2, 3) { ... }
+//   RUNNER_TEST_TYPED_WITH(round_trips, (runner::tags("slow"), runner::ignore()), T, int, long)
+#define RUNNER_TEST_EACH_WITH(name, attributes, parameter, ...)                               \
+  static void name parameter;                                                                 \
+  RUNNER_DETAIL_SCOPE_TAG(name)                                                               \
+  static const ::runner::detail::TableRegistration runner_registration_##name(                \
+      typeid(runner_scope_##name), #name,                                                     \
+      ::runner::detail::table_of<void parameter>({__VA_ARGS__}), &name, __FILE__, __LINE__,   \
+      {RUNNER_DETAIL_UNWRAP attributes});                                                     \
+  static void name parameter
+
+#define RUNNER_TEST_TYPED_WITH(name, attributes, type_name, ...)                              \
+  template <class type_name>                                                                  \
+  static void name();                                                                         \
+  RUNNER_DETAIL_SCOPE_TAG(name)                                                               \
+  static const ::runner::detail::TypedRegistration runner_registration_##name(                \
+      typeid(runner_scope_##name), #name, #__VA_ARGS__,                                       \
+      []<class... RunnerTypes>(::runner::detail::Types<RunnerTypes...>) {                     \
+        return std::vector<::runner::CheckFunction>{                                          \
+            &::runner::detail::check_adapter<&name<RunnerTypes>>...};                         \
+      }(::runner::detail::Types<__VA_ARGS__>{}),                                              \
+      __FILE__, __LINE__, {RUNNER_DETAIL_UNWRAP attributes});                                 \
+  template <class type_name>                                                                  \
+  static void name()
+
+// `(a, b)` without its parentheses.
+#define RUNNER_DETAIL_UNWRAP(...) __VA_ARGS__

@@ -69,7 +69,7 @@ TEST(LaunchCheck, ClassifiesHowTheBodyEnded) {
       {"returns", PanicExpectation::none(), [] { return CheckResult::success(); },
        TestOutcome::Kind::passed, ""},
       {"panics", PanicExpectation::none(), []() -> CheckResult { panic("boom"); },
-       TestOutcome::Kind::failed, ""},
+       TestOutcome::Kind::failed, "boom"},
       {"panics_as_expected", PanicExpectation::any(), []() -> CheckResult { panic("boom"); },
        TestOutcome::Kind::passed, ""},
       {"returns_despite_expectation", PanicExpectation::any(),
@@ -84,15 +84,18 @@ TEST(LaunchCheck, ClassifiesHowTheBodyEnded) {
       {"result_failure_expected", quick, [] { return CheckResult::failure("quick end"); },
        TestOutcome::Kind::passed, ""},
       {"result_failure", PanicExpectation::none(),
-       [] { return CheckResult::failure("reported failure"); }, TestOutcome::Kind::failed, ""},
+       [] { return CheckResult::failure("reported failure"); }, TestOutcome::Kind::failed,
+       "reported failure"},
       {"status_failure", PanicExpectation::none(), [] { return result_from_status(3); },
-       TestOutcome::Kind::failed, ""},
+       TestOutcome::Kind::failed,
+       "the test returned a termination value with a non-zero status code (3) which indicates a "
+       "failure"},
       {"throws_runtime_error", quick,
        []() -> CheckResult { throw std::runtime_error("quick runtime"); },
        TestOutcome::Kind::passed, ""},
       {"throws_runtime_error_unexpected", PanicExpectation::none(),
        []() -> CheckResult { throw std::runtime_error("quick runtime"); },
-       TestOutcome::Kind::failed, ""},
+       TestOutcome::Kind::failed, "std::runtime_error: quick runtime"},
       {"throws_int", quick, []() -> CheckResult { throw 7; },
        TestOutcome::Kind::failed_with_message,
        "expected panic with string value,\n found non-string value: `typeid(int)`\n"
@@ -157,15 +160,15 @@ TEST(LaunchCheck, ForeignExceptionsAreReportedAtTheDeclaredPosition) {
   }
 }
 
-// The reason is written to the check's standard error, so it is captured; the outcome itself
-// carries no message.
+// The reason is written to the check's standard error, so it is captured; the outcome carries
+// it too, for listeners (no report shows a plain failure's message).
 TEST(LaunchCheck, ResultMessageIsWrittenToTheCheckStandardError) {
   auto run = run_check(dynamic_case("result_failure", [] {
     print("printed\n");
     return CheckResult::failure("why it failed");
   }));
   EXPECT_EQ(run.record.outcome.kind, TestOutcome::Kind::failed);
-  EXPECT_EQ(run.record.outcome.message, "");
+  EXPECT_EQ(run.record.outcome.message, "why it failed");
   EXPECT_EQ(run.record.captured_output, "printed\nError: why it failed\n");
 }
 
