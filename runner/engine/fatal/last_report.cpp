@@ -41,7 +41,7 @@ void set_exit_notice(ExitNotice notice) {
   exit_notice.store(notice);
 }
 
-void notice_exit(CheckEnd end, const CheckContext& check) {
+void notice_exit(AbruptEnd end, const CheckContext& check) {
   if (ExitNotice notice = exit_notice.load()) notice(end, check);
 }
 
@@ -54,7 +54,7 @@ bool claim_last_report() {
   for (;;) pause();
 }
 
-void write_last_report(const CheckContext& check, CheckEnd end) {
+void write_last_report(const CheckContext& check, AbruptEnd end) {
   if (check_end_records_on()) {
     write_check_end_record(&check, end, true);
     return;

@@ -38,7 +38,7 @@ void let_main_thread_report(int signal, const CheckContext& check) {
 }
 
 // On the thread that called exit: the process ends with status 101 once this returns.
-void let_main_thread_report_exit(CheckEnd end, const CheckContext& check) {
+void let_main_thread_report_exit(AbruptEnd end, const CheckContext& check) {
   if (on_main_thread() || !record_check_exit(end, !check.on_body_thread(), &check)) return;
   wait_for_reports();
 }

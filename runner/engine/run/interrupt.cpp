@@ -121,7 +121,7 @@ bool record_crash(int signal, const void* check) {
   return true;
 }
 
-bool record_check_exit(CheckEnd end, bool started_thread, const void* check) {
+bool record_check_exit(AbruptEnd end, bool started_thread, const void* check) {
   // Stored first: the main thread may see the record before it is woken. Only the thread that
   // claimed the process's last report gets here.
   recorded_exit_kind.store(end.kind);
@@ -145,7 +145,7 @@ const void* crashed_check() {
 std::string crash_message(int signal) {
   if (signal == kCheckExited) {
     return "process exited: the test " +
-           check_end_text(CheckEnd{recorded_exit_kind.load(), recorded_exit_status.load()},
+           check_end_text(AbruptEnd{recorded_exit_kind.load(), recorded_exit_status.load()},
                           recorded_exit_on_started_thread.load());
   }
   std::string text = "process crashed: signal " + std::to_string(signal);

@@ -35,7 +35,7 @@ int interrupt_signal();
 bool record_crash(int signal, const void* check);
 // Records that `check` ends the process through exit or quick_exit (`end`; on a thread it
 // started when `started_thread`), like a crash: crash_signal() is then kCheckExited.
-bool record_check_exit(CheckEnd end, bool started_thread, const void* check);
+bool record_check_exit(AbruptEnd end, bool started_thread, const void* check);
 inline constexpr int kCheckExited = -1;
 // The signal of the recorded crash (kCheckExited for an exit), or 0; and the check whose thread
 // crashed or exited.
