@@ -25,6 +25,8 @@ struct WorkerEnding {
   bool done = false;
   // This process ended it because a running check had passed TEST_KILL_AFTER.
   bool killed_for_time = false;
+  // This process ended it because this running check had passed its own timeout.
+  std::optional<std::size_t> timed_out;
   // Its checks were run one at a time (suspects of an earlier death).
   bool isolating = false;
   // What it wrote to its check-end record pipe.
