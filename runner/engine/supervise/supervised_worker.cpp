@@ -183,7 +183,9 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
       const bool note_shown =
           backtrace_note_used() &&
           (options.no_capture || record.captured_output.find(kBacktraceNote) != std::string::npos);
-      if (record.outcome.kind == TestOutcome::Kind::passed && !options.show_output) {
+      // A check that passed only when run again is shown with every attempt.
+      if (record.outcome.kind == TestOutcome::Kind::passed && !options.show_output &&
+          record.failed_attempts.empty()) {
         record.captured_output.clear();
       }
       send(WorkerFinished{record.id, std::move(record.outcome), record.exec_time,

@@ -374,6 +374,26 @@ class Supervisor {
     }
   }
 
+  // When the worker is next to be stopped: the first running check to pass TEST_KILL_AFTER or
+  // its own timeout (then named).
+  struct Deadline {
+    Clock::time_point at;
+    std::optional<std::size_t> timed_out;
+  };
+  std::optional<Deadline> next_deadline(const std::vector<Running>& running) const {
+    std::optional<Deadline> next;
+    auto consider = [&next](Clock::time_point at, std::optional<std::size_t> id) {
+      if (!next || at < next->at) next = Deadline{at, id};
+    };
+    for (const Running& r : running) {
+      if (kill_after_) consider(wait_deadline(r.start, kill_time()), std::nullopt);
+      if (r.descriptor.timeout) {
+        consider(wait_deadline(r.start, timeout_wait(*r.descriptor.timeout)), r.id);
+      }
+    }
+    return next;
+  }
+
   // Runs one worker over `batch` until it is done, dies or is killed. False when the run stops
   // (fail-fast).
   IoValue<bool> run_worker(const Batch& batch) {
@@ -413,23 +433,13 @@ class Supervisor {
         }
       }
 
-      int timeout = -1;
-      if (stop_asked_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stop_deadline -
-                                                                                Clock::now());
-        timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
-      } else if (std::optional<Deadline> deadline = next_deadline(running)) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline->at - Clock::now());
-        timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
-      }
       // A process the worker forked may hold its pipe open after it died: its end is watched
       // directly too.
       pollfd watched[4] = {{worker->message_fd(), POLLIN, 0},
                            {worker->report_open() ? worker->report_fd() : -1, POLLIN, 0},
                            {worker->pid_fd(), POLLIN, 0},
                            {stop_asked_ ? -1 : wake_pipe_[0], POLLIN, 0}};
-      int ready = poll(watched, 4, timeout);
+      int ready = poll(watched, 4, poll_timeout(running, stop_deadline));
       if (ready > 0 && watched[3].revents != 0) continue;
       if (ready < 0 && errno != EINTR) {
         return worker_broken(*worker, batch, running, started);
@@ -472,20 +482,41 @@ class Supervisor {
       }
       const std::optional<Deadline> deadline = next_deadline(running);
       if (!stop_asked_ && deadline && Clock::now() >= deadline->at) {
-        worker->kill_and_reap();
-        WorkerEnding ending = ending_of(*worker, running, started, std::nullopt);
-        if (deadline->timed_out) {
-          // Only the check past its own limit is to blame; the others run again.
-          ending.timed_out = deadline->timed_out;
-          return worker_lost(batch, running, started,
-                             killed_at_timeout_message(*descriptor(*deadline->timed_out).timeout),
-                             ending);
-        }
-        ending.killed_for_time = true;
-        return worker_lost(batch, running, started,
-                           "killed after " + std::to_string(*kill_after_) + " s", ending);
+        return time_is_up(*worker, batch, running, started, *deadline);
       }
     }
+  }
+
+  // How long to wait for the worker: until an interrupted one's grace ends, or until the next
+  // running check passes its limit; -1 for no limit.
+  int poll_timeout(const std::vector<Running>& running, Clock::time_point stop_deadline) const {
+    std::optional<Clock::time_point> until;
+    if (stop_asked_) {
+      until = stop_deadline;
+    } else if (std::optional<Deadline> deadline = next_deadline(running)) {
+      until = deadline->at;
+    }
+    if (!until) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*until - Clock::now());
+    return static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
+  }
+
+  // A running check passed TEST_KILL_AFTER or its own timeout: the worker is ended.
+  IoValue<bool> time_is_up(WorkerProcess& worker, const Batch& batch,
+                           const std::vector<Running>& running, const std::vector<bool>& started,
+                           const Deadline& deadline) {
+    worker.kill_and_reap();
+    WorkerEnding ending = ending_of(worker, running, started, std::nullopt);
+    if (deadline.timed_out) {
+      // Only the check past its own limit is to blame; the others run again.
+      ending.timed_out = deadline.timed_out;
+      return worker_lost(batch, running, started,
+                         killed_at_timeout_message(*descriptor(*deadline.timed_out).timeout),
+                         ending);
+    }
+    ending.killed_for_time = true;
+    return worker_lost(batch, running, started,
+                       "killed after " + std::to_string(*kill_after_) + " s", ending);
   }
 
   // The run was interrupted and the worker did not report its running checks itself: what it
@@ -577,7 +608,10 @@ class Supervisor {
     fruitless_deaths_ = 0;
     // The worker tells whether the note went out with this report (or straight to standard
     // error): a record lost with its worker takes its note along.
-    if (finished.backtrace_note_shown) note_shown_ = true;
+    if (finished.backtrace_note_shown && !note_shown_) {
+      note_shown_ = true;
+      mark_backtrace_note_used();
+    }
     // Asked to stop, the worker reports every running check, each a failure.
     const bool stop = !stop_asked_ && stops_run(options_, finished.outcome);
     RUNNER_TRY(emit(FinishedEvent{FinishedTest{id, std::move(finished_descriptor),
@@ -634,25 +668,6 @@ class Supervisor {
                        [id](const Running& r) { return r.id == id; });
   }
 
-  // When the worker is next to be stopped: the first running check to pass TEST_KILL_AFTER or
-  // its own timeout (then named).
-  struct Deadline {
-    Clock::time_point at;
-    std::optional<std::size_t> timed_out;
-  };
-  std::optional<Deadline> next_deadline(const std::vector<Running>& running) const {
-    std::optional<Deadline> next;
-    auto consider = [&next](Clock::time_point at, std::optional<std::size_t> id) {
-      if (!next || at < next->at) next = Deadline{at, id};
-    };
-    for (const Running& r : running) {
-      if (kill_after_) consider(wait_deadline(r.start, kill_time()), std::nullopt);
-      if (r.descriptor.timeout) {
-        consider(wait_deadline(r.start, timeout_wait(*r.descriptor.timeout)), r.id);
-      }
-    }
-    return next;
-  }
 
   // A limit past what the clock holds is the longest it holds: never reached.
   Clock::duration kill_time() const { return clock_wait(*kill_after_); }
@@ -778,7 +793,8 @@ class Supervisor {
   std::vector<std::size_t> benchmarks_;
   std::vector<bool> announced_;
   std::vector<bool> timed_out_;
-  bool note_shown_ = false;
+  // Once per process, like a run in one process: a later round (TEST_REPEAT) has it shown.
+  bool note_shown_ = backtrace_note_used();
   int fruitless_deaths_ = 0;
   // A worker died (or hung) with several checks running: told as a fault unless one of them,
   // run again alone, is found to cause it.
