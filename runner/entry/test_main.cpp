@@ -133,8 +133,9 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   // TEST_REPEAT rounds, each a whole run and report; without a count, TEST_REPEAT_UNTIL_FAIL
   // repeats until a round fails.
   const std::optional<std::uint64_t> rounds =
-      options.repeat.value ? options.repeat.value
-                           : (options.repeat_until_fail ? std::nullopt : std::optional<std::uint64_t>(1));
+      options.repeat.value
+          ? options.repeat.value
+          : (options.repeat_until_fail ? std::nullopt : std::optional<std::uint64_t>(1));
   const bool repeating = rounds != std::optional<std::uint64_t>(1);
   // Shuffled rounds take the seed plus their number, counted from 0.
   const std::optional<std::uint64_t> first_seed = repeating ? choose_seed(options) : std::nullopt;

@@ -1,8 +1,8 @@
 #include "report/junit_writer.h"
 
-#include "report/xml_text.h"
-
 #include <utility>
+
+#include "report/xml_text.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
@@ -121,10 +121,9 @@ IoResult JunitWriter::on_result(const CaseDescriptor& descriptor, const TestOutc
   using Kind = TestOutcome::Kind;
   const bool written = outcome.kind == Kind::failed || outcome.kind == Kind::failed_with_message ||
                        (outcome.kind == Kind::passed && tally.show_output);
-  results_.push_back(Record{std::string(descriptor.name), descriptor.kind, outcome,
-                            exec_time.value_or(Duration{}),
-                            written ? std::string(captured_output) : std::string(),
-                            std::exchange(attempts_, {})});
+  results_.push_back(
+      Record{std::string(descriptor.name), descriptor.kind, outcome, exec_time.value_or(Duration{}),
+             written ? std::string(captured_output) : std::string(), std::exchange(attempts_, {})});
   return {};
 }
 
@@ -157,16 +156,14 @@ IoResult JunitWriter::write_testcase(const Record& record, bool show_output, Cda
   };
   // The earlier attempts of a check run again: flaky when it passed at last, reruns otherwise.
   auto attempts = [&]() -> IoResult {
-    const char* element =
-        record.outcome.kind == Kind::passed ? "flakyFailure" : "rerunFailure";
+    const char* element = record.outcome.kind == Kind::passed ? "flakyFailure" : "rerunFailure";
     for (const FailedAttempt& attempt : record.attempts) {
       std::string open = std::string("<") + element;
       if (attempt.outcome.kind == Kind::failed_with_message) {
         open += attribute("message", attempt.outcome.message);
       }
-      open += plain_attribute("type", attempt.outcome.kind == Kind::time_limit_exceeded
-                                          ? "timeout"
-                                          : "assert");
+      open += plain_attribute(
+          "type", attempt.outcome.kind == Kind::time_limit_exceeded ? "timeout" : "assert");
       if (attempt.captured_output.empty()) {
         RUNNER_TRY(out.put(open + "/>"));
         continue;

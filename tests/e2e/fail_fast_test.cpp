@@ -74,9 +74,12 @@ TEST(FailFast, ARunFaultStopsTheRun) {
     const char* err_end;
   };
   const Case cases[] = {
-      {"a_fails_later", "0", "error: test 'a_fails_later' failed after it had ended on a thread it started\n"},
-      {"a_fails_later", "1", "error: test 'a_fails_later' failed after it had ended on a thread it started\n"},
-      {"a_crashes_later", "1", "note: process crashed: signal 11 (SIGSEGV), after the test had been reported\n"},
+      {"a_fails_later", "0",
+       "error: test 'a_fails_later' failed after it had ended on a thread it started\n"},
+      {"a_fails_later", "1",
+       "error: test 'a_fails_later' failed after it had ended on a thread it started\n"},
+      {"a_crashes_later", "1",
+       "note: process crashed: signal 11 (SIGSEGV), after the test had been reported\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " supervised=" + c.supervise);
@@ -93,7 +96,8 @@ TEST(FailFast, ARunFaultStopsTheRun) {
                                      "2 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
                                      "finished in <TIME>s\n\n");
     const std::string end = c.err_end;
-    EXPECT_TRUE(r.err.size() >= end.size() && r.err.compare(r.err.size() - end.size(), end.size(), end) == 0)
+    EXPECT_TRUE(r.err.size() >= end.size() &&
+                r.err.compare(r.err.size() - end.size(), end.size(), end) == 0)
         << r.err;
   }
 }

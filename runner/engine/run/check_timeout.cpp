@@ -22,7 +22,8 @@ void judge_overrun(const CaseDescriptor& descriptor, std::chrono::steady_clock::
 std::chrono::steady_clock::duration timeout_wait(std::chrono::milliseconds limit) {
   using Wait = std::chrono::steady_clock::duration;
   if (limit <= std::chrono::milliseconds::zero()) return Wait::zero();
-  if (limit >= std::chrono::duration_cast<std::chrono::milliseconds>(Wait::max())) return Wait::max();
+  if (limit >= std::chrono::duration_cast<std::chrono::milliseconds>(Wait::max()))
+    return Wait::max();
   return std::chrono::duration_cast<Wait>(limit);
 }
 

@@ -252,7 +252,8 @@ class Scheduler {
     while (left > 0 && record.outcome.is_failure() && !interrupted()) {
       --left;
       std::vector<FailedAttempt> attempts = std::move(record.failed_attempts);
-      attempts.push_back(FailedAttempt{std::move(record.outcome), std::move(record.captured_output)});
+      attempts.push_back(
+          FailedAttempt{std::move(record.outcome), std::move(record.captured_output)});
       const std::size_t id = record.id;
       launch(id, prepare_case(options_, plan_->original(*cases_, id)), force_ignore);
       std::optional<FinishedTest> received = channel_->receive_unless_interrupted();

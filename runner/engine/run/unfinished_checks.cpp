@@ -12,7 +12,8 @@ IoResult report_unfinished_checks(std::vector<UnfinishedCheck> checks, const std
                                                        TestOutcome::failed_with(
                                                            check.message.empty() ? message
                                                                                  : check.message),
-                                                       check.exec_time, std::move(check.output), {}}}));
+                                                       check.exec_time, std::move(check.output),
+                                                       {}}}));
   }
   return {};
 }

@@ -180,9 +180,14 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
       const bool stops = stops_run(options, record.outcome);
       // The note counts as shown once a delivered report carries it (or it went straight to
       // standard error); a passing check's output, never shown, stays here but its note counts.
-      const bool note_shown =
-          backtrace_note_used() &&
-          (options.no_capture || record.captured_output.find(kBacktraceNote) != std::string::npos);
+      auto has_note = [](const std::string& output) {
+        return output.find(kBacktraceNote) != std::string::npos;
+      };
+      bool note_shown = options.no_capture || has_note(record.captured_output);
+      for (const FailedAttempt& attempt : record.failed_attempts) {
+        note_shown = note_shown || has_note(attempt.captured_output);
+      }
+      note_shown = note_shown && backtrace_note_used();
       // A check that passed only when run again is shown with every attempt.
       if (record.outcome.kind == TestOutcome::Kind::passed && !options.show_output &&
           record.failed_attempts.empty()) {

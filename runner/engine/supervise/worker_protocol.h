@@ -55,7 +55,7 @@ struct WorkerFinished {
   TestOutcome outcome;
   std::optional<Duration> exec_time;
   std::string captured_output;
-  bool backtrace_note_shown = false;  // the process's note has been used by now
+  bool backtrace_note_shown = false;           // the process's note has been used by now
   std::vector<FailedAttempt> failed_attempts;  // when it was run again (TEST_RETRIES)
 };
 struct WorkerDone {};

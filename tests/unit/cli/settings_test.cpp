@@ -103,8 +103,8 @@ TEST(RunSettings, RepeatAndRetryCounts) {
     RunOptions options;
     read_run_settings(options, env_of({{c.name, c.value}}));
     const bool repeat = std::string_view(c.name) == "TEST_REPEAT";
-    std::optional<std::uint64_t> value = repeat ? options.repeat.value
-                                                : std::optional<std::uint64_t>(options.retries.value);
+    std::optional<std::uint64_t> value =
+        repeat ? options.repeat.value : std::optional<std::uint64_t>(options.retries.value);
     std::optional<std::string> stop = repeat ? options.repeat.stop : options.retries.stop;
     EXPECT_EQ(value, c.expected) << c.name << "=" << c.value;
     EXPECT_EQ(stop, c.stop ? std::optional<std::string>(std::string(c.name) + " is `" + c.value +
