@@ -18,7 +18,8 @@ enum class CheckEndKind : std::uint8_t {
   uncaught_panic = 6,  // std::terminate: the process aborts once this is reported
 };
 
-struct CheckEnd {
+// How a check ended abruptly: the kind and its code.
+struct AbruptEnd {
   CheckEndKind kind = CheckEndKind::crash;
   int code = 0;
 };
@@ -27,8 +28,8 @@ struct CheckEnd {
 // "crashed on a thread it started: SIGSEGV (invalid memory reference)". Written into `out`
 // (128 bytes are enough); returns the length. Safe in a signal handler.
 inline constexpr std::size_t kCheckEndTextSize = 128;
-std::size_t describe_check_end(CheckEnd end, bool started_thread,
+std::size_t describe_check_end(AbruptEnd end, bool started_thread,
                                char (&out)[kCheckEndTextSize]);
-std::string check_end_text(CheckEnd end, bool started_thread);
+std::string check_end_text(AbruptEnd end, bool started_thread);
 
 RUNNER_END_NAMESPACE

@@ -23,7 +23,7 @@ void report_fatal_signal(int signal, const siginfo_t* info) {
   if (!last_report_written()) {
     const CheckContext* check = check_context_of_this_thread();
     if (check != nullptr && claim_last_report()) {
-      write_last_report(*check, CheckEnd{CheckEndKind::crash, signal});
+      write_last_report(*check, AbruptEnd{CheckEndKind::crash, signal});
       notice_crash(signal, *check);
     }
   }
@@ -45,7 +45,7 @@ void report_fatal_signal(int signal, const siginfo_t* info) {
 void report_uncaught_panic() {
   const CheckContext* check = check_context_of_this_thread();
   if (check == nullptr || !claim_last_report()) return;
-  write_last_report(*check, CheckEnd{CheckEndKind::uncaught_panic, 0});
+  write_last_report(*check, AbruptEnd{CheckEndKind::uncaught_panic, 0});
   notice_crash(SIGABRT, *check);
 }
 

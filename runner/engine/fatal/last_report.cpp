@@ -45,7 +45,7 @@ bool claim_last_report() {
   for (;;) pause();
 }
 
-void write_last_report(const CheckContext& check, CheckEnd end) {
+void write_last_report(const CheckContext& check, AbruptEnd end) {
   if (check_end_records_on()) {
     write_check_end_record(&check, end, true);
     return;

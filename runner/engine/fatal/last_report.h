@@ -21,7 +21,7 @@ bool claim_last_report();
 // "fatal error: test '{name}' {how it ended}\n" (see describe_check_end); the calling thread
 // tells whether it was the check's own. Where check-end records are on (a supervisor reads
 // them), a record goes there instead. Safe in a signal handler.
-void write_last_report(const CheckContext& check, CheckEnd end);
+void write_last_report(const CheckContext& check, AbruptEnd end);
 
 // Called on a thread whose check crashed the process, after its last report and before the
 // process dies: lets the run write what it already knows. Set by the run; must be safe in a

@@ -99,7 +99,7 @@ void handle_fault(int signal, siginfo_t* info, void* /*context*/) {
     // its output, like any other crash.
     const CheckContext* check = check_context_of_this_thread();
     if (check != nullptr && (check_end_records_on() || last_report_fd() != STDERR_FILENO)) {
-      if (claim_last_report()) write_last_report(*check, CheckEnd{CheckEndKind::stack_overflow, 0});
+      if (claim_last_report()) write_last_report(*check, AbruptEnd{CheckEndKind::stack_overflow, 0});
       abort_after_report();
     }
     write_raw(STDERR_FILENO, "\nthread '");

@@ -11,7 +11,7 @@ namespace {
 // A check that crashed re-raises its signal; one that ran out of stack or could not catch a
 // panic aborts; one that called
 // exit ends the process with 101. Anything else means another thread ended it first.
-bool agrees(const CheckEnd& end, std::optional<int> status) {
+bool agrees(const AbruptEnd& end, std::optional<int> status) {
   if (!status) return false;
   switch (end.kind) {
     case CheckEndKind::crash:
