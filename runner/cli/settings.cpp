@@ -33,6 +33,22 @@ JudgedSetting<T> positive_setting(const char* name, const std::optional<std::str
   return judged;
 }
 
+// A number by the unsigned number rule (0 included), or the message "NAME is `VALUE`, should be
+// a number."
+template <typename T>
+JudgedSetting<T> count_setting(const char* name, const std::optional<std::string>& value) {
+  JudgedSetting<T> judged;
+  if (!value) return judged;
+  auto parsed = parse_unsigned(*value);
+  const auto* number = std::get_if<std::uint64_t>(&parsed);
+  if (number == nullptr || *number > std::numeric_limits<T>::max()) {
+    judged.stop = std::string(name) + " is `" + *value + "`, should be a number.";
+  } else {
+    judged.value = static_cast<T>(*number);
+  }
+  return judged;
+}
+
 }  // namespace
 
 BacktraceStyle backtrace_style_from_setting(std::optional<std::string_view> setting) {
@@ -70,6 +86,10 @@ void read_run_settings(RunOptions& options, const EnvLookup& env) {
   if (std::optional<std::string> tags = env("TEST_TAGS")) options.tags = parse_tag_terms(*tags);
   std::optional<std::string> list_tags = env("TEST_LIST_TAGS");
   options.list_tags = list_tags && *list_tags != "0";
+  options.repeat = positive_setting<std::uint64_t>("TEST_REPEAT", env("TEST_REPEAT"));
+  std::optional<std::string> until_fail = env("TEST_REPEAT_UNTIL_FAIL");
+  options.repeat_until_fail = until_fail && *until_fail != "0";
+  options.retries = count_setting<std::size_t>("TEST_RETRIES", env("TEST_RETRIES"));
 }
 
 RUNNER_END_NAMESPACE

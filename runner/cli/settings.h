@@ -23,7 +23,8 @@ using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 // process_settings.h).
 ProcessSettings read_process_settings(const EnvLookup& env);
 
-// TEST_SUPERVISE, TEST_KILL_AFTER, TEST_THREADS, TEST_TAGS and TEST_LIST_TAGS, into the options. A bad value is kept as
+// TEST_SUPERVISE, TEST_KILL_AFTER, TEST_THREADS, TEST_TAGS, TEST_LIST_TAGS, TEST_REPEAT,
+// TEST_REPEAT_UNTIL_FAIL and TEST_RETRIES, into the options. A bad value is kept as
 // the message a run stops with, so that a listing does not stop for it.
 void read_run_settings(RunOptions& options, const EnvLookup& env);
 

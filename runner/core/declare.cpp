@@ -30,6 +30,7 @@ struct RareAttributes {
   PanicExpectation panic_expectation;
   std::optional<std::string> ignore_message;
   std::span<const std::string_view> tags;
+  std::optional<std::chrono::milliseconds> timeout;
 };
 
 // A check declared on its own, kept as little more than its name and function until the run
@@ -97,6 +98,9 @@ void apply(CaseDescriptor& d, const Attribute& attribute) {
         d.tags = registry().tag_lists.emplace_back(std::move(all));
       }
       break;
+    case Attribute::What::timeout:
+      d.timeout = attribute.limit;
+      break;
   }
 }
 
@@ -133,10 +137,11 @@ void declare(const std::string& scope_path, const char* name, Function function,
   check.ignore = d.ignore;
   check.kind = d.kind;
   if (d.ignore_message || d.panic_expectation.kind != PanicExpectation::Kind::none ||
-      !d.tags.empty()) {
+      !d.tags.empty() || d.timeout) {
     RareAttributes& rare = r.rare.emplace_back();
     rare.panic_expectation = d.panic_expectation;
     rare.tags = d.tags;
+    rare.timeout = d.timeout;
     if (d.ignore_message) rare.ignore_message.emplace(*d.ignore_message);
     check.rare = &rare;
   }
@@ -155,6 +160,7 @@ TestCase expand(const DeclaredCheck& check) {
     d.panic_expectation = check.rare->panic_expectation;
     if (check.rare->ignore_message) d.ignore_message = *check.rare->ignore_message;
     d.tags = check.rare->tags;
+    d.timeout = check.rare->timeout;
   }
   test_case.body = check.bench ? TestBody::bench(check.measure) : TestBody::check(check.check);
   return test_case;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/duration.h"
 #include "runner/test_case.h"
@@ -52,6 +53,12 @@ struct TestOutcome {
   }
 };
 
+// An attempt of a check that failed and was run again (TEST_RETRIES).
+struct FailedAttempt {
+  TestOutcome outcome;
+  std::string captured_output;
+};
+
 // The record of one finished check, sent once per check to the run driver.
 struct FinishedTest {
   std::size_t id = 0;
@@ -59,6 +66,8 @@ struct FinishedTest {
   TestOutcome outcome;
   std::optional<Duration> exec_time;
   std::string captured_output;
+  // The attempts before this one, when it failed and was run again.
+  std::vector<FailedAttempt> failed_attempts;
 };
 
 RUNNER_END_NAMESPACE

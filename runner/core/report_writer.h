@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/io_error.h"
 #include "core/outcome.h"
@@ -36,6 +37,11 @@ class ReportWriter {
                              const TestOutcome& /*outcome*/,
                              const std::optional<Duration>& /*exec_time*/,
                              std::string_view /*captured_output*/, const RunTally& /*tally*/) {
+    return {};
+  }
+  // Just before on_result of a check that failed and was run again: its earlier attempts.
+  virtual IoResult on_attempts(const CaseDescriptor& /*descriptor*/,
+                               const std::vector<FailedAttempt>& /*attempts*/) {
     return {};
   }
   // True when the run succeeded (no failed check).

@@ -71,6 +71,12 @@ struct RunOptions {
   JudgedSetting<std::vector<TagTerm>> tags;
   // TEST_LIST_TAGS: the JSON listing shows each check's tags.
   bool list_tags = false;
+  // TEST_REPEAT: the run is made this many times, each round a complete report;
+  // TEST_REPEAT_UNTIL_FAIL: no round starts after a failed one.
+  JudgedSetting<std::uint64_t> repeat;
+  bool repeat_until_fail = false;
+  // TEST_RETRIES: a failing check is run again, alone, up to this many times.
+  JudgedSetting<std::size_t> retries;
 };
 
 RUNNER_END_NAMESPACE

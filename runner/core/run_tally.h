@@ -31,6 +31,8 @@ struct RunTally {
   std::vector<TallyEntry> successes;
   std::vector<TallyEntry> ignores;
   std::vector<TallyEntry> time_failures;
+  // Checks that failed, were run again and passed (TEST_RETRIES), with every attempt's output.
+  std::vector<TallyEntry> flaky;
   bool show_output = false;
   // Faults that no check's report could hold (a worker process that died between checks, or a
   // thread that failed after its check had been reported): they fail the run all the same.

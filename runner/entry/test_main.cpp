@@ -20,6 +20,7 @@
 #include "engine/run/interrupt.h"
 #include "engine/run/run_console.h"
 #include "engine/run/run_listeners.h"
+#include "engine/run/scheduler.h"
 #include "engine/supervise/supervised_worker.h"
 #include "engine/supervise/supervisor.h"
 #include "runner/embed.h"
@@ -40,6 +41,32 @@ namespace {
   if (preset) options->show_output = preset->show_output;
   if (!options->no_capture) install_capture_guards();
   run_supervised_worker(*options, cases);
+}
+
+// One run and its report, the JUnit document also to XML_OUTPUT_FILE when it is set.
+IoValue<bool> run_round(const RunOptions& options, const std::vector<TestCase>& cases,
+                        const std::vector<std::string>& args) {
+  std::optional<OutputFile> xml_file;
+  if (options.xml_output_file) {
+    IoValue<OutputFile> created =
+        OutputFile::create_replacing(*options.xml_output_file, "XML_OUTPUT_FILE");
+    if (!created.ok()) {
+      (void)write_all(
+          STDERR_FILENO,
+          "error: " +
+              unusable_file_error("XML_OUTPUT_FILE", *options.xml_output_file, created.error()) +
+              "\n");
+      end_process(101);
+    }
+    xml_file = std::move(created.value());
+  }
+  if (options.supervise) return run_supervised(options, cases, args, std::move(xml_file));
+  install_crash_epilogue();
+  IoValue<bool> result = run_console(options, cases, std::move(xml_file));
+  remove_crash_epilogue();
+  // A check crashed the process: what the run knew is reported, now it dies of the crash.
+  if (crash_signal() != 0) finish_crash_epilogue();
+  return result;
 }
 
 }  // namespace
@@ -86,6 +113,13 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
     return;
   }
 
+  for (const std::optional<std::string>* stop : {&options.repeat.stop, &options.retries.stop}) {
+    if (*stop) {
+      (void)write_all(STDERR_FILENO, "error: " + **stop + "\n");
+      end_process(101);
+    }
+  }
+
   // Files the caller asked for must be there before any check runs.
   if (options.shard_status_file) {
     if (auto error = touch_shard_status_file(*options.shard_status_file)) {
@@ -93,33 +127,36 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
       end_process(101);
     }
   }
-  std::optional<OutputFile> xml_file;
-  if (options.xml_output_file) {
-    IoValue<OutputFile> created =
-        OutputFile::create_replacing(*options.xml_output_file, "XML_OUTPUT_FILE");
-    if (!created.ok()) {
-      (void)write_all(
-          STDERR_FILENO,
-          "error: " +
-              unusable_file_error("XML_OUTPUT_FILE", *options.xml_output_file, created.error()) +
-              "\n");
-      end_process(101);
-    }
-    xml_file = std::move(created.value());
-  }
   if (!options.no_capture) install_capture_guards();
   IoValue<bool> result = true;
   int interrupted_by = 0;
   install_interrupt_handler();
-  if (options.supervise) {
-    result = run_supervised(options, cases, args, std::move(xml_file));
-  } else {
-    install_crash_epilogue();
-    result = run_console(options, cases, std::move(xml_file));
-    remove_crash_epilogue();
-    // A check crashed the process: what the run knew is reported, now it dies of the crash.
-    if (crash_signal() != 0) finish_crash_epilogue();
+  // TEST_REPEAT rounds, each a whole run and report; without a count, TEST_REPEAT_UNTIL_FAIL
+  // repeats until a round fails.
+  const std::optional<std::uint64_t> rounds =
+      options.repeat.value
+          ? options.repeat.value
+          : (options.repeat_until_fail ? std::nullopt : std::optional<std::uint64_t>(1));
+  const bool repeating = rounds != std::optional<std::uint64_t>(1);
+  // Shuffled rounds take the seed plus their number, counted from 0.
+  const std::optional<std::uint64_t> first_seed = repeating ? choose_seed(options) : std::nullopt;
+  bool any_round_failed = false;
+  for (std::uint64_t round = 0; !rounds || round < *rounds; ++round) {
+    RunOptions round_options = options;
+    if (first_seed) round_options.shuffle_seed = *first_seed + round;
+    const bool console_format =
+        options.format == ReportFormat::pretty || options.format == ReportFormat::terse;
+    if (repeating && console_format) {
+      (void)write_all(STDOUT_FILENO, "round " + std::to_string(round + 1) +
+                                         (rounds ? " of " + std::to_string(*rounds) : "") + "\n");
+    }
+    result = run_round(round_options, cases, args);
+    if (!result.ok()) break;
+    const bool failed = !result.value() || failures_outside_checks();
+    any_round_failed = any_round_failed || failed;
+    if (interrupt_signal() != 0 || (failed && options.repeat_until_fail)) break;
   }
+  if (result.ok() && any_round_failed) result = false;
   interrupted_by = interrupt_signal();
   remove_interrupt_handler();
   remove_capture_guards();

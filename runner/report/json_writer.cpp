@@ -35,8 +35,8 @@ class JsonLine {
   }
 
   std::string finish() const { return "{ " + pairs_ + " }\n"; }
+  std::string object() const { return pairs_.empty() ? "{}" : "{ " + pairs_ + " }"; }
 
- private:
   JsonLine& raw(std::string_view key, const std::string& value) {
     if (!pairs_.empty()) pairs_ += ", ";
     pairs_ += "\"";
@@ -139,7 +139,32 @@ IoResult JsonWriter::on_result(const CaseDescriptor& descriptor, const TestOutco
   if (outcome.kind == Kind::ignored && descriptor.ignore_message) {
     line.text("message", *descriptor.ignore_message);
   }
+  if (attempt_count_ != 0) {
+    line.count("attempts", attempt_count_ + 1).raw("failed_attempts", attempts_);
+    attempts_.clear();
+    attempt_count_ = 0;
+  }
   return output_.write(line.finish());
+}
+
+IoResult JsonWriter::on_attempts(const CaseDescriptor& /*descriptor*/,
+                                 const std::vector<FailedAttempt>& attempts) {
+  attempts_ = "[";
+  for (const FailedAttempt& attempt : attempts) {
+    JsonLine item;
+    if (!attempt.captured_output.empty()) item.text("stdout", attempt.captured_output);
+    if (attempt.outcome.kind == TestOutcome::Kind::failed_with_message) {
+      item.text("message", attempt.outcome.message);
+    }
+    if (attempt.outcome.kind == TestOutcome::Kind::time_limit_exceeded) {
+      item.constant("reason", "time limit exceeded");
+    }
+    if (attempts_.size() > 1) attempts_ += ", ";
+    attempts_ += item.object();
+  }
+  attempts_ += "]";
+  attempt_count_ = attempts.size();
+  return {};
 }
 
 IoValue<bool> JsonWriter::on_run_finish(const RunTally& tally) {

@@ -1,5 +1,7 @@
 #include "report/junit_writer.h"
 
+#include <utility>
+
 #include "report/xml_text.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -119,9 +121,15 @@ IoResult JunitWriter::on_result(const CaseDescriptor& descriptor, const TestOutc
   using Kind = TestOutcome::Kind;
   const bool written = outcome.kind == Kind::failed || outcome.kind == Kind::failed_with_message ||
                        (outcome.kind == Kind::passed && tally.show_output);
-  results_.push_back(Record{std::string(descriptor.name), descriptor.kind, outcome,
-                            exec_time.value_or(Duration{}),
-                            written ? std::string(captured_output) : std::string()});
+  results_.push_back(
+      Record{std::string(descriptor.name), descriptor.kind, outcome, exec_time.value_or(Duration{}),
+             written ? std::string(captured_output) : std::string(), std::exchange(attempts_, {})});
+  return {};
+}
+
+IoResult JunitWriter::on_attempts(const CaseDescriptor& /*descriptor*/,
+                                  const std::vector<FailedAttempt>& attempts) {
+  attempts_ = attempts;
   return {};
 }
 
@@ -146,19 +154,45 @@ IoResult JunitWriter::write_testcase(const Record& record, bool show_output, Cda
                                     [&out](std::string_view piece) { return out.put(piece); }));
     return out.put("</system-out>");
   };
+  // The earlier attempts of a check run again: flaky when it passed at last, reruns otherwise.
+  auto attempts = [&]() -> IoResult {
+    const char* element = record.outcome.kind == Kind::passed ? "flakyFailure" : "rerunFailure";
+    for (const FailedAttempt& attempt : record.attempts) {
+      std::string open = std::string("<") + element;
+      if (attempt.outcome.kind == Kind::failed_with_message) {
+        open += attribute("message", attempt.outcome.message);
+      }
+      open += plain_attribute(
+          "type", attempt.outcome.kind == Kind::time_limit_exceeded ? "timeout" : "assert");
+      if (attempt.captured_output.empty()) {
+        RUNNER_TRY(out.put(open + "/>"));
+        continue;
+      }
+      RUNNER_TRY(out.put(open + "><system-out>"));
+      RUNNER_TRY(write_character_data(attempt.captured_output, cdata_form,
+                                      [&out](std::string_view piece) { return out.put(piece); }));
+      RUNNER_TRY(out.put("</system-out></" + std::string(element) + ">"));
+    }
+    return {};
+  };
   switch (record.outcome.kind) {
     case Kind::passed:
-      if (!show_output || record.output.empty()) return out.put(start + "/>");
+      if ((!show_output || record.output.empty()) && record.attempts.empty()) {
+        return out.put(start + "/>");
+      }
       RUNNER_TRY(out.put(start + ">"));
-      RUNNER_TRY(system_out());
+      RUNNER_TRY(attempts());
+      if (show_output) RUNNER_TRY(system_out());
       return out.put("</testcase>");
     case Kind::failed:
       RUNNER_TRY(out.put(start + "><failure" + plain_attribute("type", "assert") + "/>"));
+      RUNNER_TRY(attempts());
       RUNNER_TRY(system_out());
       return out.put("</testcase>");
     case Kind::failed_with_message:
       RUNNER_TRY(out.put(start + "><failure" + attribute("message", record.outcome.message) +
                          plain_attribute("type", "assert") + "/>"));
+      RUNNER_TRY(attempts());
       RUNNER_TRY(system_out());
       return out.put("</testcase>");
     case Kind::time_limit_exceeded:

@@ -30,6 +30,8 @@ class JunitWriter final : public ReportWriter {
                               std::string_view kind_text) override;
   IoResult on_discovery_finish(const ListingCounts& counts) override;
   IoResult on_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
+  IoResult on_attempts(const CaseDescriptor& descriptor,
+                       const std::vector<FailedAttempt>& attempts) override;
   IoResult on_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
                      const std::optional<Duration>& exec_time, std::string_view captured_output,
                      const RunTally& tally) override;
@@ -43,7 +45,9 @@ class JunitWriter final : public ReportWriter {
     TestOutcome outcome;
     Duration time;
     std::string output;
+    std::vector<FailedAttempt> attempts;  // before this one, when it was run again
   };
+  std::vector<FailedAttempt> attempts_;  // of the result that comes next
 
   struct Target {
     ConsoleOutput output;

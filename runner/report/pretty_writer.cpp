@@ -91,6 +91,7 @@ IoResult PrettyWriter::write_exec_time(const CaseDescriptor& descriptor, Duratio
 
 IoValue<bool> PrettyWriter::on_run_finish(const RunTally& tally) {
   if (tally.show_output) RUNNER_TRY(write_section(output_, "successes", tally.successes));
+  if (!tally.flaky.empty()) RUNNER_TRY(write_section(output_, "flaky", tally.flaky));
   if (tally.failed != 0) {
     if (!tally.failures.empty()) RUNNER_TRY(write_section(output_, "failures", tally.failures));
     if (!tally.time_failures.empty()) {

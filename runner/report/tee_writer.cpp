@@ -40,6 +40,12 @@ IoResult TeeWriter::on_result(const CaseDescriptor& descriptor, const TestOutcom
   return second_->on_result(descriptor, outcome, exec_time, captured_output, tally);
 }
 
+IoResult TeeWriter::on_attempts(const CaseDescriptor& descriptor,
+                                const std::vector<FailedAttempt>& attempts) {
+  RUNNER_TRY(first_->on_attempts(descriptor, attempts));
+  return second_->on_attempts(descriptor, attempts);
+}
+
 IoValue<bool> TeeWriter::on_run_finish(const RunTally& tally) {
   IoValue<bool> answer = first_->on_run_finish(tally);
   if (!answer.ok()) return answer;

@@ -24,6 +24,8 @@ class TeeWriter final : public ReportWriter {
   IoResult on_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
                      const std::optional<Duration>& exec_time, std::string_view captured_output,
                      const RunTally& tally) override;
+  IoResult on_attempts(const CaseDescriptor& descriptor,
+                       const std::vector<FailedAttempt>& attempts) override;
   IoValue<bool> on_run_finish(const RunTally& tally) override;
   IoResult on_merged_doctest_times(double total_seconds, double compile_seconds) override;
 

@@ -78,6 +78,7 @@ IoResult TerseWriter::write_progress() {
 
 IoValue<bool> TerseWriter::on_run_finish(const RunTally& tally) {
   if (tally.show_output) RUNNER_TRY(write_section(output_, "successes", tally.successes));
+  if (!tally.flaky.empty()) RUNNER_TRY(write_section(output_, "flaky", tally.flaky));
   // Unlike the default report: written whenever something failed, and no time-limit section.
   if (tally.failed != 0) RUNNER_TRY(write_section(output_, "failures", tally.failures));
   RUNNER_TRY(write_summary(output_, tally));

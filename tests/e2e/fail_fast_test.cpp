@@ -11,6 +11,7 @@ namespace {
 using test_support::fixture;
 using test_support::mask_times;
 using test_support::run;
+using test_support::TempDir;
 
 test_support::RunResult run_fail_fast(const std::string& threads, const std::string& skip) {
   return run(fixture("fail_fast"), {.args = {"-Z", "unstable-options", "--fail-fast",
@@ -60,6 +61,45 @@ TEST(FailFast, WithoutTheFlagEveryCheckRuns) {
       << out;
   EXPECT_NE(out.find("test result: FAILED. 2 passed; 1 failed; 0 ignored"), std::string::npos)
       << out;
+}
+
+// A fault outside any check's report stops the run like a failed check: the check running when
+// it comes is still reported, nothing starts after it, and c_forks_a_helper_that_exits (which
+// prints "forking") never runs. A late crash ends the process in this process, so it is
+// supervised only.
+TEST(FailFast, ARunFaultStopsTheRun) {
+  struct Case {
+    const char* first;
+    const char* supervise;
+    const char* err_end;
+  };
+  const Case cases[] = {
+      {"a_fails_later", "0",
+       "error: test 'a_fails_later' failed after it had ended on a thread it started\n"},
+      {"a_fails_later", "1",
+       "error: test 'a_fails_later' failed after it had ended on a thread it started\n"},
+      {"a_crashes_later", "1",
+       "note: process crashed: signal 11 (SIGSEGV), after the test had been reported\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " supervised=" + c.supervise);
+    TempDir markers;
+    auto r = run(fixture("late_faults"),
+                 {.args = {"-Z", "unstable-options", "--fail-fast", "--test-threads", "1",
+                           "--exact", c.first, "b_gives_the_go", "c_forks_a_helper_that_exits"},
+                  .env = {{"TEST_ALLOW_UNSTABLE", "1"},
+                          {"TEST_SUPERVISE", c.supervise},
+                          {"LATE_FAULTS_DIR", markers.path()}}});
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_EQ(mask_times(r.out), "\nrunning 3 tests\ntest " + std::string(c.first) +
+                                     " ... ok\ntest b_gives_the_go ... ok\n\ntest result: FAILED. "
+                                     "2 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
+                                     "finished in <TIME>s\n\n");
+    const std::string end = c.err_end;
+    EXPECT_TRUE(r.err.size() >= end.size() &&
+                r.err.compare(r.err.size() - end.size(), end.size(), end) == 0)
+        << r.err;
+  }
 }
 
 }  // namespace

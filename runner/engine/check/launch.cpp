@@ -81,7 +81,7 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
     job.sent = true;
     job.channel->send(FinishedTest{job.id, descriptor,
                                    TestOutcome::failed_with(kEndedWithoutReturning), std::nullopt,
-                                   buffer->take_contents()});
+                                   buffer->take_contents(), {}});
     throw;
   }
   std::optional<Duration> exec_time;
@@ -121,7 +121,7 @@ __attribute__((no_sanitize("null"))) void run_check_job(CheckJob& job) {
   }
   job.sent = true;
   job.channel->send(
-      FinishedTest{job.id, descriptor, std::move(outcome), exec_time, std::move(output)});
+      FinishedTest{job.id, descriptor, std::move(outcome), exec_time, std::move(output), {}});
 }
 
 // Runs the job where it is called. True when it ended by an exception that escaped the job
@@ -137,7 +137,7 @@ __attribute__((no_sanitize("null"))) bool run_job_guarded(CheckJob& job) {
     if (!job.sent) {
       job.sent = true;
       job.channel->send(FinishedTest{job.id, job.test_case.descriptor, TestOutcome::failed(),
-                                     std::nullopt, std::string()});
+                                     std::nullopt, std::string(), {}});
     }
     return true;
   }
@@ -234,7 +234,7 @@ void measure_benchmark(std::size_t id, const TestCase& test_case, CompletionChan
   TestOutcome outcome = failed               ? TestOutcome::failed()
                         : context->skipped() ? TestOutcome::skipped(context->skip_reason())
                                              : TestOutcome::measured(summarise(bencher));
-  channel.send(FinishedTest{id, descriptor, std::move(outcome), std::nullopt, std::string()});
+  channel.send(FinishedTest{id, descriptor, std::move(outcome), std::nullopt, std::string(), {}});
 }
 
 // pthread_create with a stack of `size` bytes: a ready stack when there is one (left in
@@ -270,7 +270,7 @@ std::unique_ptr<CheckThread> launch_check(LaunchRequest request) {
   std::shared_ptr<CompletionChannel> channel = std::move(request.channel);
   if (request.force_ignore || test_case.descriptor.ignore) {
     channel->send(FinishedTest{id, test_case.descriptor, TestOutcome::ignored(), std::nullopt,
-                               std::string()});
+                               std::string(), {}});
     return nullptr;
   }
   if (test_case.body.is_benchmark() && options.include_benchmarks) {

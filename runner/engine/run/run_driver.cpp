@@ -44,6 +44,26 @@ std::string log_outcome_text(const CaseDescriptor& descriptor, const TestOutcome
   return {};
 }
 
+// Every attempt of a check that was run again, in order, each under a line that says how it
+// ended; the last one's note follows as it would without attempts.
+std::string attempts_text(const std::vector<FailedAttempt>& attempts, const TestOutcome& last,
+                          const std::string& last_output) {
+  const std::string of = " of " + std::to_string(attempts.size() + 1);
+  std::string text;
+  for (std::size_t i = 0; i < attempts.size(); ++i) {
+    const FailedAttempt& attempt = attempts[i];
+    text += "attempt " + std::to_string(i + 1) + of + " failed:\n" + attempt.captured_output;
+    if (attempt.outcome.kind == TestOutcome::Kind::failed_with_message) {
+      if (!text.empty() && text.back() != '\n') text += '\n';
+      text += "note: " + attempt.outcome.message + "\n";
+    }
+    if (!text.empty() && text.back() != '\n') text += '\n';
+  }
+  text += "attempt " + std::to_string(attempts.size() + 1) + of +
+          (last.kind == TestOutcome::Kind::passed ? " passed" : " failed") + ":\n" + last_output;
+  return text;
+}
+
 // Turns scheduler events into log lines, writer calls, listener calls and tally updates.
 class EventSink {
  public:
@@ -76,6 +96,9 @@ class EventSink {
       record.outcome.message.clear();
     }
     if (tally_.log_file) RUNNER_TRY(write_log_line(*tally_.log_file, record));
+    if (!record.failed_attempts.empty()) {
+      RUNNER_TRY(writer_.on_attempts(record.descriptor, record.failed_attempts));
+    }
     RUNNER_TRY(writer_.on_result(record.descriptor, record.outcome, record.exec_time,
                                  record.captured_output, tally_));
     RUNNER_TRY(listeners_.check_end(record));
@@ -93,9 +116,13 @@ class EventSink {
 
   void count(FinishedTest& record) {
     TallyEntry entry{record.descriptor, std::move(record.captured_output)};
+    if (!record.failed_attempts.empty()) {
+      entry.output = attempts_text(record.failed_attempts, record.outcome, entry.output);
+    }
     switch (record.outcome.kind) {
       case TestOutcome::Kind::passed:
         ++tally_.passed;
+        if (!record.failed_attempts.empty()) tally_.flaky.push_back(entry);
         // Successes are only ever shown with their output; otherwise keeping every passed
         // check's captured bytes until the end would make memory grow with the run.
         if (tally_.show_output) tally_.successes.push_back(std::move(entry));

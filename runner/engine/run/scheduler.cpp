@@ -9,7 +9,10 @@
 
 #include "cli/selection.h"
 #include "cli/sharding.h"
+#include "engine/context/check_context.h"
+#include "engine/run/check_timeout.h"
 #include "engine/run/interrupt.h"
+#include "engine/run/run_stop.h"
 #include "engine/run/unfinished_checks.h"
 #include "runner/panic.h"
 
@@ -42,6 +45,8 @@ Plan make_plan(const RunOptions& options, const std::vector<TestCase>& cases) {
   return plan;
 }
 
+}  // namespace
+
 std::optional<std::uint64_t> choose_seed(const RunOptions& options) {
   if (options.shuffle_seed) return options.shuffle_seed;
   if (!options.shuffle) return std::nullopt;
@@ -52,6 +57,8 @@ std::optional<std::uint64_t> choose_seed(const RunOptions& options) {
   }
   return static_cast<std::uint64_t>(since_epoch.count());
 }
+
+namespace {
 
 void shuffle_plan(const RunOptions& options, const std::vector<TestCase>& cases, std::uint64_t seed,
                   Plan& plan) {
@@ -74,10 +81,6 @@ Clock::time_point deadline_after(Clock::time_point now, std::chrono::millisecond
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
   if (wait >= room) return Clock::time_point::max();
   return now + wait;
-}
-
-bool stops_run(const RunOptions& options, const TestOutcome& outcome) {
-  return options.fail_fast && outcome.is_failure();
 }
 
 // Selects and orders the cases, then hands the plan to the executor.
@@ -107,6 +110,8 @@ class Scheduler {
   ~Scheduler() { abandon_running(); }
 
   IoResult run(const std::vector<TestCase>& cases, const Plan& plan, std::size_t threads) {
+    cases_ = &cases;
+    plan_ = &plan;
     // At most one record per running check waits at a time.
     channel_->reserve(std::min(threads, plan.check_ids.size() + plan.benchmark_ids.size()));
     const bool force_ignore = !options_.include_tests;
@@ -117,7 +122,7 @@ class Scheduler {
 
     if (options_.include_benchmarks) {
       for (std::size_t id : plan.benchmark_ids) {
-        if (interrupted()) return {};
+        if (interrupted() || faulted()) return {};
         const TestCase benchmark = prepare_case(options_, plan.original(cases, id));
         RUNNER_TRY(emit(StartedEvent{benchmark.descriptor, id}));
         launch(id, benchmark, false);
@@ -132,7 +137,7 @@ class Scheduler {
   IoValue<bool> run_one_at_a_time(const std::vector<TestCase>& cases, const Plan& plan,
                                   bool force_ignore) {
     for (std::size_t id : plan.check_ids) {
-      if (interrupted()) return false;
+      if (interrupted() || faulted()) return false;
       const TestCase check = prepare_case(options_, plan.original(cases, id));
       RUNNER_TRY(emit(StartedEvent{check.descriptor, id}));
       launch(id, check, force_ignore);
@@ -142,6 +147,14 @@ class Scheduler {
         return false;
       }
       FinishedTest record = collect(std::move(*received));
+      if (retried(record)) {
+        std::optional<FinishedTest> last = run_again(std::move(record), force_ignore);
+        if (!last) {
+          RUNNER_TRY(report_interrupted());
+          return false;
+        }
+        record = std::move(*last);
+      }
       const bool stop = stops_run(options_, record.outcome);
       RUNNER_TRY(emit(FinishedEvent{std::move(record)}));
       if (stop) return false;
@@ -153,11 +166,16 @@ class Scheduler {
                                 bool force_ignore, std::size_t threads) {
     std::deque<DeadlineEntry> deadlines;
     std::size_t next = 0;
+    // Failed checks to run again once nothing else runs.
+    std::deque<FinishedTest> retries_due;
     // The running set holds exactly the started checks whose record has not been received.
     while (!running_.empty() || next < plan.check_ids.size()) {
       // Once interrupted, nothing more starts; what is queued is still reported as it ended.
-      const bool stop_starting = interrupted();
-      while (!stop_starting && running_.size() < threads && next < plan.check_ids.size()) {
+      // After a fault, what is running is still reported, then the run stops.
+      const bool stop_starting = interrupted() || faulted();
+      if (running_.empty() && faulted()) return false;
+      while (!stop_starting && retries_due.empty() && running_.size() < threads &&
+             next < plan.check_ids.size()) {
         const std::size_t id = plan.check_ids[next];
         ++next;
         const TestCase check = prepare_case(options_, plan.original(cases, id));
@@ -199,11 +217,51 @@ class Scheduler {
       if (finished != deadlines.end()) deadlines.erase(finished);
 
       FinishedTest collected = collect(std::move(*record));
-      const bool stop = stops_run(options_, collected.outcome);
-      RUNNER_TRY(emit(FinishedEvent{std::move(collected)}));
-      if (stop) return false;
+      if (retried(collected)) {
+        retries_due.push_back(std::move(collected));
+      } else {
+        const bool stop = stops_run(options_, collected.outcome);
+        RUNNER_TRY(emit(FinishedEvent{std::move(collected)}));
+        if (stop) return false;
+      }
+      while (running_.empty() && !retries_due.empty()) {
+        std::optional<FinishedTest> last = run_again(std::move(retries_due.front()), force_ignore);
+        retries_due.pop_front();
+        if (!last) {
+          RUNNER_TRY(report_interrupted());
+          return false;
+        }
+        const bool stop = stops_run(options_, last->outcome);
+        RUNNER_TRY(emit(FinishedEvent{std::move(*last)}));
+        if (stop) return false;
+      }
     }
     return true;
+  }
+
+  // A failed check runs again when TEST_RETRIES allows it.
+  bool retried(const FinishedTest& record) const {
+    return options_.retries.value.value_or(0) > 0 && record.outcome.is_failure();
+  }
+
+  // Runs a failed check again, alone, until an attempt passes or none is left; the last
+  // attempt's record carries the earlier ones. Absent when the run is interrupted meanwhile.
+  std::optional<FinishedTest> run_again(FinishedTest record, bool force_ignore) {
+    std::size_t left = options_.retries.value.value_or(0);
+    // Once interrupted, the attempt made so far is the last.
+    while (left > 0 && record.outcome.is_failure() && !interrupted()) {
+      --left;
+      std::vector<FailedAttempt> attempts = std::move(record.failed_attempts);
+      attempts.push_back(
+          FailedAttempt{std::move(record.outcome), std::move(record.captured_output)});
+      const std::size_t id = record.id;
+      launch(id, prepare_case(options_, plan_->original(*cases_, id)), force_ignore);
+      std::optional<FinishedTest> received = channel_->receive_unless_interrupted();
+      if (!received) return std::nullopt;
+      record = collect(std::move(*received));
+      record.failed_attempts = std::move(attempts);
+    }
+    return record;
   }
 
   void launch(std::size_t id, const TestCase& test_case, bool force_ignore) {
@@ -217,6 +275,9 @@ class Scheduler {
                                  test_case.descriptor, start});
   }
 
+  // A fault outside any check's report stops a fail-fast run.
+  bool faulted() const { return fault_stops_run(options_, failures_outside_checks()); }
+
   // The recorded signal counts even when it came before this run's wake was in place.
   bool interrupted() {
     return interrupt_signal() != 0 || crash_signal() != 0 || channel_->interrupted();
@@ -225,31 +286,23 @@ class Scheduler {
   // Every check still running is reported failed as interrupted, in the order they started, and
   // left to run on unobserved; later records are dropped.
   IoResult report_interrupted() {
-    const Clock::time_point now = clock_.now();
-    std::vector<std::pair<Clock::time_point, UnfinishedCheck>> unfinished;
+    std::vector<RunningCheck> unfinished;
     const int crash = crash_signal();
     for (auto& [id, entry] : running_) {
-      std::optional<Duration> so_far;
-      if (options_.time_limits) so_far = Duration::from_chrono(now - entry.start);
       // The crashed check's output is in its crash report, and its buffer stays locked.
       const bool crashed =
           crash != 0 && entry.thread && entry.thread->check_identity() == crashed_check();
       std::string output = entry.thread && !crashed ? entry.thread->output_so_far() : std::string();
-      unfinished.push_back({entry.start, UnfinishedCheck{id, entry.descriptor, so_far,
+      unfinished.push_back({entry.start, UnfinishedCheck{id, entry.descriptor, std::nullopt,
                                                          std::move(output),
                                                          crashed ? crash_message(crash) : ""}});
     }
     abandon_running();
     channel_->close();
-    std::stable_sort(unfinished.begin(), unfinished.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<UnfinishedCheck> checks;
-    checks.reserve(unfinished.size());
-    for (auto& [start, check] : unfinished) checks.push_back(std::move(check));
     const std::string message =
         crash != 0 ? crash_interruption_message() : interrupted_message(interrupt_signal());
-    return report_unfinished_checks(std::move(checks), message,
-                                    [this](RunEvent event) { return emit(std::move(event)); });
+    return report_running_checks(std::move(unfinished), options_, clock_.now(), message,
+                                 [this](RunEvent event) { return emit(std::move(event)); });
   }
 
   // Takes the record's check out of the running set and waits for its thread.
@@ -257,10 +310,12 @@ class Scheduler {
     auto entry = running_.find(record.id);
     if (entry == running_.end()) return record;
     std::unique_ptr<CheckThread> thread = std::move(entry->second.thread);
+    const Clock::time_point start = entry->second.start;
     running_.erase(entry);
     if (thread && thread->join() && record.outcome.kind == TestOutcome::Kind::passed) {
       record.outcome = TestOutcome::failed_with("panicked after reporting success");
     }
+    judge_overrun(record.descriptor, clock_.now() - start, record.outcome);
     return record;
   }
 
@@ -284,6 +339,8 @@ class Scheduler {
   const std::chrono::milliseconds warning_time_;
   const SchedulerClock& clock_;
   const bool child_process_;
+  const std::vector<TestCase>* cases_ = nullptr;
+  const Plan* plan_ = nullptr;
   // Shared with every started check, so a check left running after an early stop can still
   // send its record after the scheduler is gone.
   std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();

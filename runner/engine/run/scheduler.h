@@ -64,6 +64,10 @@ IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
                   std::chrono::milliseconds warning_time,
                   const SchedulerClock& clock = steady_scheduler_clock());
 
+// The seed a run shuffles with: the one given, or one from the clock when shuffling without one;
+// absent when the run keeps its order.
+std::optional<std::uint64_t> choose_seed(const RunOptions& options);
+
 // Selects and orders the cases, reports the filtered counts and has `execute` run them.
 IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
                   const EventHandler& handle_event, const PlanExecutor& execute);

@@ -1,5 +1,6 @@
 #include "engine/run/unfinished_checks.h"
 
+#include <algorithm>
 #include <utility>
 
 RUNNER_BEGIN_NAMESPACE
@@ -11,9 +12,24 @@ IoResult report_unfinished_checks(std::vector<UnfinishedCheck> checks, const std
                                                        TestOutcome::failed_with(
                                                            check.message.empty() ? message
                                                                                  : check.message),
-                                                       check.exec_time, std::move(check.output)}}));
+                                                       check.exec_time, std::move(check.output),
+                                                       {}}}));
   }
   return {};
+}
+
+IoResult report_running_checks(std::vector<RunningCheck> running, const RunOptions& options,
+                               std::chrono::steady_clock::time_point now,
+                               const std::string& message, const EventHandler& handle_event) {
+  std::stable_sort(running.begin(), running.end(),
+                   [](const RunningCheck& a, const RunningCheck& b) { return a.start < b.start; });
+  std::vector<UnfinishedCheck> checks;
+  checks.reserve(running.size());
+  for (RunningCheck& entry : running) {
+    if (options.time_limits) entry.check.exec_time = Duration::from_chrono(now - entry.start);
+    checks.push_back(std::move(entry.check));
+  }
+  return report_unfinished_checks(std::move(checks), message, handle_event);
 }
 
 RUNNER_END_NAMESPACE

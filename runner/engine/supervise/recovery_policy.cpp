@@ -89,6 +89,14 @@ Recovery recover(const WorkerEnding& ending) {
     recovery.again = ending.running;
     return recovery;
   }
+  if (ending.timed_out && contains(ending.running, *ending.timed_out)) {
+    // Its own limit names the check: the others were only beside it.
+    recovery.blamed = ending.timed_out;
+    for (std::size_t id : ending.running) {
+      if (id != *recovery.blamed) recovery.again.push_back(id);
+    }
+    return recovery;
+  }
   if (ending.running.size() > 1 && !ending.isolating) {
     // Which one ended (or stopped) it cannot be told: each runs again alone.
     recovery.suspects = ending.running;

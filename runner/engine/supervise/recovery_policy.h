@@ -25,6 +25,8 @@ struct WorkerEnding {
   bool done = false;
   // This process ended it because a running check had passed TEST_KILL_AFTER.
   bool killed_for_time = false;
+  // This process ended it because this running check had passed its own timeout.
+  std::optional<std::size_t> timed_out;
   // Its checks were run one at a time (suspects of an earlier death).
   bool isolating = false;
   // It said that a run-wide after-all failed (reported on standard error by the worker), which

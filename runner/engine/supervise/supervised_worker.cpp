@@ -21,6 +21,7 @@
 #include "core/number.h"
 #include "core/process_exit.h"
 #include "engine/run/interrupt.h"
+#include "engine/run/run_stop.h"
 #include "engine/run/run_wide_hooks.h"
 #include "engine/check/launch.h"
 #include "engine/context/check_context.h"
@@ -251,18 +252,26 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
       send(WorkerTimedOut{timed_out->id}, true);
     } else if (auto* finished = std::get_if<FinishedEvent>(&event)) {
       FinishedTest& record = finished->record;
-      const bool stops_run = options.fail_fast && record.outcome.is_failure();
+      const bool stops = stops_run(options, record.outcome);
       // The note counts as shown once a delivered report carries it (or it went straight to
       // standard error); a passing check's output, never shown, stays here but its note counts.
-      const bool note_shown =
-          backtrace_note_used() &&
-          (options.no_capture || record.captured_output.find(kBacktraceNote) != std::string::npos);
-      if (record.outcome.kind == TestOutcome::Kind::passed && !options.show_output) {
+      auto has_note = [](const std::string& output) {
+        return output.find(kBacktraceNote) != std::string::npos;
+      };
+      bool note_shown = options.no_capture || has_note(record.captured_output);
+      for (const FailedAttempt& attempt : record.failed_attempts) {
+        note_shown = note_shown || has_note(attempt.captured_output);
+      }
+      note_shown = note_shown && backtrace_note_used();
+      // A check that passed only when run again is shown with every attempt.
+      if (record.outcome.kind == TestOutcome::Kind::passed && !options.show_output &&
+          record.failed_attempts.empty()) {
         record.captured_output.clear();
       }
       send(WorkerFinished{record.id, std::move(record.outcome), record.exec_time,
-                          std::move(record.captured_output), note_shown},
-           starts_left == 0 || stops_run);
+                          std::move(record.captured_output), note_shown,
+                          std::move(record.failed_attempts)},
+           starts_left == 0 || stops);
     }
     return {};
   };

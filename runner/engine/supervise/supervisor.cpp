@@ -24,7 +24,9 @@
 #include "core/text.h"
 #include "engine/run/interrupt.h"
 #include "engine/panic/panic_report.h"
+#include "engine/run/check_timeout.h"
 #include "engine/run/run_console.h"
+#include "engine/run/run_stop.h"
 #include "engine/run/scheduler.h"
 #include "engine/supervise/recovery_policy.h"
 #include "engine/supervise/supervised_worker.h"
@@ -301,6 +303,7 @@ class Supervisor {
         if (!explained_) {
           (void)write_all(STDERR_FILENO, unexplained_);
           RUNNER_TRY(emit(RunFaultEvent{}));
+          if (fault_stops_run(options_, true)) stop_starting();
         }
         unexplained_.clear();
         explained_ = false;
@@ -344,9 +347,17 @@ class Supervisor {
     std::optional<Duration> exec_time;
     if (options_.time_limits && start) exec_time = Duration::from_chrono(Clock::now() - *start);
     FinishedTest record{id, descriptor(id), TestOutcome::failed_with(std::move(message)), exec_time,
-                        std::move(output)};
+                        std::move(output), {}};
+    const bool stop = stops_run(options_, record.outcome);
     RUNNER_TRY(emit(FinishedEvent{std::move(record)}));
-    return !options_.fail_fast;
+    return !stop;
+  }
+
+  // Nothing that has not started yet will start.
+  void stop_starting() {
+    std::erase_if(pending_, [this](std::size_t id) { return !announced_[id]; });
+    std::erase_if(suspects_, [this](std::size_t id) { return !announced_[id]; });
+    benchmarks_.clear();
   }
 
   // Puts the checks that must run again back in front of those still waiting, in start order.
@@ -362,6 +373,26 @@ class Supervisor {
     for (std::size_t id : batch.benchmarks) {
       if (!started[id]) benchmarks_.push_back(id);
     }
+  }
+
+  // When the worker is next to be stopped: the first running check to pass TEST_KILL_AFTER or
+  // its own timeout (then named).
+  struct Deadline {
+    Clock::time_point at;
+    std::optional<std::size_t> timed_out;
+  };
+  std::optional<Deadline> next_deadline(const std::vector<Running>& running) const {
+    std::optional<Deadline> next;
+    auto consider = [&next](Clock::time_point at, std::optional<std::size_t> id) {
+      if (!next || at < next->at) next = Deadline{at, id};
+    };
+    for (const Running& r : running) {
+      if (kill_after_) consider(wait_deadline(r.start, kill_time()), std::nullopt);
+      if (r.descriptor.timeout) {
+        consider(wait_deadline(r.start, timeout_wait(*r.descriptor.timeout)), r.id);
+      }
+    }
+    return next;
   }
 
   // Runs one worker over `batch` until it is done, dies or is killed. False when the run stops
@@ -404,24 +435,13 @@ class Supervisor {
         }
       }
 
-      int timeout = -1;
-      if (stop_asked_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stop_deadline -
-                                                                                Clock::now());
-        timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
-      } else if (kill_after_ && !running.empty()) {
-        const Clock::time_point deadline = wait_deadline(oldest(running), kill_time());
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
-      }
       // A process the worker forked may hold its pipe open after it died: its end is watched
       // directly too.
       pollfd watched[4] = {{worker->message_fd(), POLLIN, 0},
                            {worker->report_open() ? worker->report_fd() : -1, POLLIN, 0},
                            {worker->pid_fd(), POLLIN, 0},
                            {stop_asked_ ? -1 : wake_pipe_[0], POLLIN, 0}};
-      int ready = poll(watched, 4, timeout);
+      int ready = poll(watched, 4, poll_timeout(running, stop_deadline));
       if (ready > 0 && watched[3].revents != 0) continue;
       if (ready < 0 && errno != EINTR) {
         return worker_broken(*worker, batch, running, started);
@@ -462,15 +482,43 @@ class Supervisor {
         return worker_lost(batch, running, started, death_text(status),
                            ending_of(*worker, running, started, status));
       }
-      if (kill_after_ && !stop_asked_ && !running.empty() &&
-          Clock::now() >= wait_deadline(oldest(running), kill_time())) {
-        worker->kill_and_reap();
-        WorkerEnding ending = ending_of(*worker, running, started, std::nullopt);
-        ending.killed_for_time = true;
-        return worker_lost(batch, running, started,
-                           "killed after " + std::to_string(*kill_after_) + " s", ending);
+      const std::optional<Deadline> deadline = next_deadline(running);
+      if (!stop_asked_ && deadline && Clock::now() >= deadline->at) {
+        return time_is_up(*worker, batch, running, started, *deadline);
       }
     }
+  }
+
+  // How long to wait for the worker: until an interrupted one's grace ends, or until the next
+  // running check passes its limit; -1 for no limit.
+  int poll_timeout(const std::vector<Running>& running, Clock::time_point stop_deadline) const {
+    std::optional<Clock::time_point> until;
+    if (stop_asked_) {
+      until = stop_deadline;
+    } else if (std::optional<Deadline> deadline = next_deadline(running)) {
+      until = deadline->at;
+    }
+    if (!until) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*until - Clock::now());
+    return static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60'000));
+  }
+
+  // A running check passed TEST_KILL_AFTER or its own timeout: the worker is ended.
+  IoValue<bool> time_is_up(WorkerProcess& worker, const Batch& batch,
+                           const std::vector<Running>& running, const std::vector<bool>& started,
+                           const Deadline& deadline) {
+    worker.kill_and_reap();
+    WorkerEnding ending = ending_of(worker, running, started, std::nullopt);
+    if (deadline.timed_out) {
+      // Only the check past its own limit is to blame; the others run again.
+      ending.timed_out = deadline.timed_out;
+      return worker_lost(batch, running, started,
+                         killed_at_timeout_message(*descriptor(*deadline.timed_out).timeout),
+                         ending);
+    }
+    ending.killed_for_time = true;
+    return worker_lost(batch, running, started,
+                       "killed after " + std::to_string(*kill_after_) + " s", ending);
   }
 
   // The run was interrupted and the worker did not report its running checks itself: what it
@@ -490,18 +538,13 @@ class Supervisor {
 
   // The checks still running fail as interrupted, in the order they started.
   IoResult report_interrupted(std::vector<Running>& running) {
-    std::stable_sort(running.begin(), running.end(),
-                     [](const Running& a, const Running& b) { return a.start < b.start; });
-    const Clock::time_point now = Clock::now();
-    std::vector<UnfinishedCheck> checks;
+    std::vector<RunningCheck> checks;
     for (Running& r : running) {
-      std::optional<Duration> so_far;
-      if (options_.time_limits) so_far = Duration::from_chrono(now - r.start);
-      checks.push_back(UnfinishedCheck{r.id, std::move(r.descriptor), so_far, {}, {}});
+      checks.push_back({r.start, UnfinishedCheck{r.id, std::move(r.descriptor), {}, {}, {}}});
     }
     running.clear();
-    return report_unfinished_checks(std::move(checks), interrupted_message(interrupt_signal()),
-                                    handle_event_);
+    return report_running_checks(std::move(checks), options_, Clock::now(),
+                                 interrupted_message(interrupt_signal()), handle_event_);
   }
 
   // Handles every whole message read so far. Absent while the worker goes on; otherwise what
@@ -567,12 +610,16 @@ class Supervisor {
     fruitless_deaths_ = 0;
     // The worker tells whether the note went out with this report (or straight to standard
     // error): a record lost with its worker takes its note along.
-    if (finished.backtrace_note_shown) note_shown_ = true;
+    if (finished.backtrace_note_shown && !note_shown_) {
+      note_shown_ = true;
+      mark_backtrace_note_used();
+    }
     // Asked to stop, the worker reports every running check, each a failure.
-    const bool stop = options_.fail_fast && !stop_asked_ && finished.outcome.is_failure();
+    const bool stop = !stop_asked_ && stops_run(options_, finished.outcome);
     RUNNER_TRY(emit(FinishedEvent{FinishedTest{id, std::move(finished_descriptor),
                                                std::move(finished.outcome), finished.exec_time,
-                                               std::move(finished.captured_output)}}));
+                                               std::move(finished.captured_output),
+                                               std::move(finished.failed_attempts)}}));
     if (stop) return settle(false);
     return std::optional<bool>();
   }
@@ -600,11 +647,14 @@ class Supervisor {
     }
     bool all_started = s.running.empty();
     for (std::size_t id : s.batch.checks) all_started = all_started && s.started[id];
-    if (!all_started) return settle(worker_broken(s.worker, s.batch, s.running, s.started));
     // Threads that outlived their checks may have failed, or ended the worker, meanwhile.
     WorkerEnding ending = ending_of(s.worker, s.running, s.started, status);
     ending.done = true;
     ending.after_all_failed = after_all_failed_;
+    // A fail-fast worker stops starting checks at a fault; the fault then tells why.
+    if (!all_started && !fault_stops_run(options_, !recover(ending).faults.empty())) {
+      return settle(worker_broken(s.worker, s.batch, s.running, s.started));
+    }
     return settle(worker_lost(s.batch, s.running, s.started,
                               status ? death_text(*status) : "process did not end", ending));
   }
@@ -635,11 +685,6 @@ class Supervisor {
                        [id](const Running& r) { return r.id == id; });
   }
 
-  static Clock::time_point oldest(const std::vector<Running>& running) {
-    Clock::time_point first = running.front().start;
-    for (const Running& r : running) first = std::min(first, r.start);
-    return first;
-  }
 
   // A limit past what the clock holds is the longest it holds: never reached.
   Clock::duration kill_time() const { return clock_wait(*kill_after_); }
@@ -698,8 +743,11 @@ class Supervisor {
       RUNNER_TRY(report_fault(fault, cause,
                               ending.done ? "after its last test" : "while no test was running"));
     }
-    if (ending.done) return true;
+    const bool fault_stop = fault_stops_run(options_, !recovery.faults.empty());
+    if (ending.done) return !fault_stop;
+    // After a fault that stops the run, only the checks already started run again, to be reported.
     requeue(batch, recovery.again, started);
+    if (fault_stop) stop_starting();
     if (!recovery.suspects.empty()) {
       suspects_.insert(suspects_.begin(), recovery.suspects.begin(), recovery.suspects.end());
       std::string names;
@@ -762,7 +810,8 @@ class Supervisor {
   std::vector<std::size_t> benchmarks_;
   std::vector<bool> announced_;
   std::vector<bool> timed_out_;
-  bool note_shown_ = false;
+  // Once per process, like a run in one process: a later round (TEST_REPEAT) has it shown.
+  bool note_shown_ = backtrace_note_used();
   int fruitless_deaths_ = 0;
   // A worker died (or hung) with several checks running: told as a fault unless one of them,
   // run again alone, is found to cause it.

@@ -106,9 +106,22 @@ std::optional<WorkerMessage> decode_body(char tag, std::string_view body) {
       if (!in.get(id) || !in.get(kind) || !in.get(note) || !in.get(timed) || !in.get(seconds) ||
           !in.get(nanos) || !in.get(bench.median) || !in.get(bench.deviation) ||
           !in.get(bench.total) || !in.get(mib) || !in.get_text(finished.outcome.message) ||
-          !in.get_text(finished.captured_output) || !in.empty()) {
+          !in.get_text(finished.captured_output)) {
         return std::nullopt;
       }
+      std::uint64_t attempts = 0;
+      if (!in.get(attempts)) return std::nullopt;
+      for (std::uint64_t i = 0; i < attempts; ++i) {
+        FailedAttempt& attempt = finished.failed_attempts.emplace_back();
+        std::uint8_t attempt_kind = 0;
+        if (!in.get(attempt_kind) || !in.get_text(attempt.outcome.message) ||
+            !in.get_text(attempt.captured_output) ||
+            attempt_kind > static_cast<std::uint8_t>(TestOutcome::Kind::time_limit_exceeded)) {
+          return std::nullopt;
+        }
+        attempt.outcome.kind = static_cast<TestOutcome::Kind>(attempt_kind);
+      }
+      if (!in.empty()) return std::nullopt;
       if (kind > static_cast<std::uint8_t>(TestOutcome::Kind::time_limit_exceeded) ||
           nanos >= 1'000'000'000 || note > 1 || timed > 1) {
         return std::nullopt;
@@ -184,6 +197,12 @@ std::string encode_message(const WorkerMessage& message) {
     out.put<std::uint64_t>(bench.mib_per_second);
     out.put_text(finished->outcome.message);
     out.put_text(finished->captured_output);
+    out.put<std::uint64_t>(finished->failed_attempts.size());
+    for (const FailedAttempt& attempt : finished->failed_attempts) {
+      out.put(static_cast<std::uint8_t>(attempt.outcome.kind));
+      out.put_text(attempt.outcome.message);
+      out.put_text(attempt.captured_output);
+    }
   } else if (std::holds_alternative<WorkerBeforeAllFailed>(message)) {
     out.put(kBeforeAllFailed);
   } else if (std::holds_alternative<WorkerAfterAllFailed>(message)) {

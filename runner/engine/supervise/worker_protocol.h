@@ -55,7 +55,8 @@ struct WorkerFinished {
   TestOutcome outcome;
   std::optional<Duration> exec_time;
   std::string captured_output;
-  bool backtrace_note_shown = false;  // the process's note has been used by now
+  bool backtrace_note_shown = false;           // the process's note has been used by now
+  std::vector<FailedAttempt> failed_attempts;  // when it was run again (TEST_RETRIES)
 };
 struct WorkerDone {};
 // A run-wide hook failed in the worker; its report is on standard error already. A failed

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <initializer_list>
 #include <span>
@@ -15,11 +16,12 @@ RUNNER_BEGIN_NAMESPACE
 
 // Attributes for RUNNER_TEST / RUNNER_BENCH, applied to the check in the order given.
 struct Attribute {
-  enum class What { ignore, ignore_because, should_panic, should_panic_with, kind, tags };
+  enum class What { ignore, ignore_because, should_panic, should_panic_with, kind, tags, timeout };
   What what;
   std::string_view text;  // the reason, or the expected part of the panic message
   TestKind kind = TestKind::unknown;
   std::span<const std::string_view> tags;
+  std::chrono::milliseconds limit{0};
 };
 
 namespace detail {
@@ -50,6 +52,13 @@ template <class... Names>
 Attribute tags(const Names&... names) {
   return {Attribute::What::tags, {}, TestKind::unknown,
           detail::keep_tags({std::string_view(names)...})};
+}
+
+// The longest the check may take. A supervised run stops it at the limit; in this process
+// (where a check cannot be stopped) it fails once it ends if it took longer:
+// `runner::timeout(std::chrono::milliseconds(500))`.
+constexpr Attribute timeout(std::chrono::milliseconds limit) {
+  return {Attribute::What::timeout, {}, TestKind::unknown, {}, limit};
 }
 
 namespace detail {

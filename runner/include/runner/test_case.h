@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,7 @@ struct CaseDescriptor {
   bool no_run = false;
   TestKind kind = TestKind::unknown;
   std::span<const std::string_view> tags;  // as declared, in the order given
+  std::optional<std::chrono::milliseconds> timeout;
 };
 
 using DynamicCheck = std::function<CheckResult()>;

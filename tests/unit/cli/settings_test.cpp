@@ -83,6 +83,46 @@ TEST(RunSettings, ValuesAndStopMessages) {
   }
 }
 
+// TEST_REPEAT counts rounds (at least one); TEST_RETRIES counts further attempts (0 allowed).
+TEST(RunSettings, RepeatAndRetryCounts) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::optional<std::uint64_t> expected;
+    const char* stop;  // the message's end, when the value is refused
+  };
+  const Case cases[] = {
+      {"TEST_REPEAT", "3", 3, nullptr},
+      {"TEST_REPEAT", "0", std::nullopt, "should be a positive integer."},
+      {"TEST_REPEAT", "twice", std::nullopt, "should be a positive integer."},
+      {"TEST_RETRIES", "2", 2, nullptr},
+      {"TEST_RETRIES", "0", 0, nullptr},
+      {"TEST_RETRIES", "-1", std::nullopt, "should be a number."},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    read_run_settings(options, env_of({{c.name, c.value}}));
+    const bool repeat = std::string_view(c.name) == "TEST_REPEAT";
+    std::optional<std::uint64_t> value =
+        repeat ? options.repeat.value : std::optional<std::uint64_t>(options.retries.value);
+    std::optional<std::string> stop = repeat ? options.repeat.stop : options.retries.stop;
+    EXPECT_EQ(value, c.expected) << c.name << "=" << c.value;
+    EXPECT_EQ(stop, c.stop ? std::optional<std::string>(std::string(c.name) + " is `" + c.value +
+                                                        "`, " + c.stop)
+                           : std::nullopt)
+        << c.name << "=" << c.value;
+  }
+  const std::pair<std::optional<std::string>, bool> until_fail[] = {
+      {std::nullopt, false}, {"0", false}, {"1", true}};
+  for (const auto& [setting, on] : until_fail) {
+    std::map<std::string, std::string> env;
+    if (setting) env["TEST_REPEAT_UNTIL_FAIL"] = *setting;
+    RunOptions options;
+    read_run_settings(options, env_of(env));
+    EXPECT_EQ(options.repeat_until_fail, on) << setting.value_or("<absent>");
+  }
+}
+
 TEST(RunSettings, SupervisionIsOnUnlessZeroOrAbsent) {
   const std::pair<std::optional<std::string>, bool> cases[] = {
       {std::nullopt, false}, {"0", false}, {"1", true}, {"", true}, {"yes", true}};

@@ -91,7 +91,7 @@ class FakeLauncher {
                                       bool child, std::shared_ptr<CompletionChannel> channel) {
     const std::string name(test_case.descriptor.name);
     calls.push_back({name, id, force_ignore, child, test_case.body.kind()});
-    FinishedTest record{id, test_case.descriptor, TestOutcome::passed(), std::nullopt, {}};
+    FinishedTest record{id, test_case.descriptor, TestOutcome::passed(), std::nullopt, {}, {}};
     if (force_ignore || test_case.descriptor.ignore) {
       record.outcome = TestOutcome::ignored();
       channel->send(std::move(record));

@@ -196,6 +196,38 @@ TEST(RecoveryPolicy, AFailedAfterAllExplainsStatus101Only) {
   }
 }
 
+// A check stopped at its own timeout is blamed alone, whoever ran beside it and even when its
+// checks were already run one at a time.
+TEST(RecoveryPolicy, ACheckPastItsOwnTimeoutIsBlamedAlone) {
+  struct Case {
+    Ids running;
+    std::size_t timed_out;
+    bool isolating;
+    std::optional<std::size_t> blamed;
+    Ids again;
+    Ids suspects;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, 2, false, 2, {1, 3}, {}},
+      {{2}, 2, true, 2, {}, {}},
+      // Not running any more: nothing names the cause, as without a timeout.
+      {{1, 3}, 2, false, std::nullopt, {}, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    WorkerEnding ending;
+    ending.pid = kWorker;
+    ending.running = c.running;
+    ending.started = {true, true, true, true, false, false};
+    ending.timed_out = c.timed_out;
+    ending.isolating = c.isolating;
+    const Recovery recovery = recover(ending);
+    EXPECT_EQ(recovery.blamed, c.blamed);
+    EXPECT_EQ(recovery.again, c.again);
+    EXPECT_EQ(recovery.suspects, c.suspects);
+    EXPECT_TRUE(recovery.faults.empty());
+  }
+}
+
 TEST(RecoveryPolicy, AnEndedChecksOutputEndsWithTheLineThatSaysHow) {
   EXPECT_EQ(ended_check_output("d", record(1, CheckEndKind::crash, SIGSEGV, kWorker, "partial")),
             "partial\n\nfatal error: test 'd' crashed: SIGSEGV (invalid memory reference)\n");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -271,6 +272,47 @@ TEST(Schedule, FailFastStopsOnFailuresOnly) {
     if (!c.stops) expected.insert(expected.end(), {"started b", "finished b passed"});
     EXPECT_EQ(recorder.lines, expected) << first;
   }
+}
+
+// TEST_RETRIES: a failed check runs again only when nothing else runs, is reported once, and
+// its last record carries the earlier attempts.
+TEST(Schedule, AFailedCheckRunsAgainAloneAndCarriesItsEarlierAttempts) {
+  FakeLauncher fake;
+  fake.scripts["b"] = Script{.outcome = TestOutcome::failed(), .output = "b printed\n"};
+  Recorder recorder;
+  RunOptions options = with_threads(2);
+  options.retries.value = 2;
+  const Launcher launch = fake.launcher();
+  int b_launches = 0;
+  const Launcher watching = [&](LaunchRequest request) {
+    if (request.test_case.descriptor.name == "b" && ++b_launches > 1) {
+      // Every other check started so far has been reported: b runs alone.
+      long unreported = 0;
+      for (const RunEvent& event : recorder.events) {
+        if (std::holds_alternative<StartedEvent>(event)) ++unreported;
+        if (std::holds_alternative<FinishedEvent>(event)) --unreported;
+      }
+      EXPECT_EQ(unreported, 1) << "attempt " << b_launches;
+    }
+    return launch(std::move(request));
+  };
+  std::vector<TestCase> cases{check_named("a"), check_named("b"), check_named("c"),
+                              check_named("d")};
+  ASSERT_TRUE(schedule(options, cases, recorder.handler(), watching, 60s).ok());
+  EXPECT_EQ(b_launches, 3);
+  int b_reports = 0;
+  for (const RunEvent& event : recorder.events) {
+    if (!is_finished(event, "b")) continue;
+    ++b_reports;
+    const FinishedTest& record = std::get<FinishedEvent>(event).record;
+    EXPECT_EQ(record.outcome.kind, TestOutcome::Kind::failed);
+    ASSERT_EQ(record.failed_attempts.size(), 2u);
+    EXPECT_EQ(record.failed_attempts[0].captured_output, "b printed\n");
+    EXPECT_EQ(record.failed_attempts[1].outcome.kind, TestOutcome::Kind::failed);
+  }
+  EXPECT_EQ(b_reports, 1);
+  EXPECT_EQ(std::count(recorder.lines.begin(), recorder.lines.end(), "finished c passed"), 1);
+  EXPECT_EQ(std::count(recorder.lines.begin(), recorder.lines.end(), "finished d passed"), 1);
 }
 
 TEST(Schedule, FailFastInParallelLeavesRunningChecksBehind) {

@@ -16,6 +16,8 @@ WorkerFinished finished_record() {
   finished.exec_time = Duration{3, 999'999'999};
   finished.captured_output = std::string("line\n\0\xff", 7);
   finished.backtrace_note_shown = true;
+  finished.failed_attempts = {{TestOutcome::failed(), "first\n"},
+                              {TestOutcome::failed_with("second"), ""}};
   return finished;
 }
 
@@ -48,6 +50,12 @@ TEST(WorkerProtocol, MessagesSurviveAnyCutOfTheStream) {
     EXPECT_EQ(finished.exec_time->nanos, 999'999'999u);
     EXPECT_EQ(finished.captured_output, expected.captured_output);
     EXPECT_TRUE(finished.backtrace_note_shown);
+    ASSERT_EQ(finished.failed_attempts.size(), 2u);
+    EXPECT_EQ(finished.failed_attempts[0].outcome.kind, TestOutcome::Kind::failed);
+    EXPECT_EQ(finished.failed_attempts[0].captured_output, "first\n");
+    EXPECT_EQ(finished.failed_attempts[1].outcome.kind, TestOutcome::Kind::failed_with_message);
+    EXPECT_EQ(finished.failed_attempts[1].outcome.message, "second");
+    EXPECT_EQ(finished.failed_attempts[1].captured_output, "");
     EXPECT_TRUE(std::holds_alternative<WorkerAfterAllFailed>(got[3]));
     EXPECT_TRUE(std::holds_alternative<WorkerDone>(got[4]));
     EXPECT_TRUE(std::holds_alternative<WorkerBeforeAllFailed>(got[5]));
