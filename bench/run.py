@@ -4,14 +4,21 @@
 Builds the release preset with the benchmark programs, runs every workload several times with the
 programs alternating, and writes bench/RESULTS.md and bench/overhead.svg (via gnuplot).
 Usage: python3 bench/run.py [--runs N] [--quick] [--before FOLDER] [--loaded]
+                            [--compile-only] [--compile-before FOLDER]
 The declared suite (W6) is measured when the release build was configured with
 -DRUNNER_BENCH_DECLARED=50000 (it takes minutes to compile; doctest's side needs doctest-dev).
 With --loaded it measures only W3 beside one competing busy process (ours at 2 threads and at
 one, against a plain two-thread program and a plain program running each check on a fresh
 thread) and writes that table into the notes of RESULTS.md.
+Every run also measures what a suite author pays besides the run (compile_cost.py: a generated
+realistic file compiled with g++ and clang++, the header alone, the stripped size and exported
+symbols of a ten-file program, beside GoogleTest and doctest where installed); --compile-only
+measures just that and replaces its table in RESULTS.md. --compile-before names a folder holding
+the include/ folder of an earlier runner, compiled as the side "runner before".
 """
 import argparse
 import os
+import time
 import platform
 import shutil
 import statistics
@@ -19,17 +26,92 @@ import subprocess
 import sys
 from pathlib import Path
 
+import compile_cost
+
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "release"
 OUT = ROOT / "bench" / "out"
 
 
-def build():
+def build(targets=("bench_ours", "bench_gtest", "bench_floor", "bench_measure",
+                   "attack_height_parity")):
     subprocess.run(["cmake", "--preset", "release", "-DRUNNER_BENCH=ON"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "-j2", "--target", "bench_ours", "bench_gtest",
-                    "bench_floor", "bench_measure", "attack_height_parity"], cwd=ROOT, check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(BUILD), "-j2", "--target", *targets], cwd=ROOT,
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+COMPILE_START = "<!-- compile cost: written by run.py -->"
+COMPILE_END = "<!-- end of the compile cost -->"
+
+
+def measure_compile_cost(args):
+    """The compile-cost table (markdown lines, between its markers)."""
+    build(("runner", "runner_main"))
+    load_at_start = load_average()
+    started = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
+    sides = compile_cost.sides_for(ROOT, BUILD, args.compile_before)
+    m = compile_cost.measure(sides, args.compile_rounds, OUT / "compile_cost")
+    names = list(sides)
+    lines = [COMPILE_START, "",
+             f"## What a suite author pays besides the run ({started})\n",
+             f"A generated file of {compile_cost.CHECKS} checks x 5 assertions (int, string, bool, "
+             "floating point within a tolerance, exception type) per framework; CPU seconds "
+             f"(user + system), medians of {args.compile_rounds} rounds with the sides "
+             f"alternating; load average {load_at_start} at the start, {load_average()} at the "
+             "end. The ten-file program links each framework's library as built optimised "
+             "(this runner's release build, the system's GoogleTest, doctest's implementation "
+             "file at -O2); its check files are built with g++ -O0 -g.\n",
+             "| measure | " + " | ".join(names) + " | runner / doctest |",
+             "|---|" + "---:|" * (len(names) + 1)]
+    for row, by_side in m.items():
+        cells = []
+        for side in names:
+            value = by_side.get(side)
+            if value is None:
+                cells.append("")
+            elif isinstance(value, float):
+                cells.append(f"{value:.2f}")
+            else:
+                cells.append(f"{value:,}")
+        ratio = ""
+        if "doctest" in by_side and by_side.get("runner") and by_side["doctest"]:
+            ratio = f"{by_side['runner'] / by_side['doctest']:.2f}"
+        lines.append(f"| {row} | " + " | ".join(cells) + f" | {ratio} |")
+    lines += ["", COMPILE_END]
+    return lines, m
+
+
+def compile_targets(m):
+    """(target, measured, met) rows of the compile-cost workload."""
+    rows = []
+
+    def ratio(row, peer):
+        by_side = m.get(row, {})
+        if peer not in by_side or "runner" not in by_side:
+            return None
+        return by_side["runner"] / by_side[peer]
+
+    for row, limit in (("one file, g++ -O0 -g", 1.0), ("one file, g++ -O2", 1.0),
+                       ("one file, clang++ -O2", 1.3), ("header alone, g++ -O0 -g", 5.0)):
+        r = ratio(row, "doctest")
+        if r is not None:
+            rows.append((f"{row} <= {limit} x doctest (CPU)", f"{r:.2f} x", r <= limit))
+    symbols = m.get("dynamic symbols exported by that binary", {}).get("runner")
+    if symbols is not None:
+        rows.append(("exported dynamic symbols <= 100", str(symbols), symbols <= 100))
+    size_row = f"stripped binary of the {compile_cost.FILES} files, bytes"
+    r = ratio(size_row, "GoogleTest")
+    if r is not None:
+        rows.append(("stripped binary <= GoogleTest's", f"{r:.2f} x", r <= 1.0))
+    return rows
+
+
+def replace_block(text, start, end, block):
+    if start in text and end in text:
+        head, rest = text.split(start, 1)
+        return head + block + rest.split(end, 1)[1]
+    return text.rstrip("\n") + "\n\n" + block + "\n"
 
 
 def ctest_per_check(program, n):
@@ -82,7 +164,21 @@ def main():
                              "measured in the same run as the side 'before'")
     parser.add_argument("--loaded", action="store_true",
                         help="only W3 beside one busy process, into the notes of RESULTS.md")
+    parser.add_argument("--compile-only", action="store_true",
+                        help="only the compile-cost workload, replacing its table in RESULTS.md")
+    parser.add_argument("--compile-before", type=Path,
+                        help="folder with the include/ folder of an earlier runner")
+    parser.add_argument("--compile-rounds", type=int, default=3)
     args = parser.parse_args()
+    if args.compile_only:
+        lines, m = measure_compile_cost(args)
+        lines[-1:-1] = ["| target | measured | met |", "|---|---|---|"] + [
+            f"| {t} | {v} | {'yes' if ok else 'no'} |" for t, v, ok in compile_targets(m)] + [""]
+        path = ROOT / "bench" / "RESULTS.md"
+        block = "\n".join(lines)
+        path.write_text(replace_block(path.read_text(), COMPILE_START, COMPILE_END, block))
+        print(block)
+        return
     build()
     if args.loaded:
         measure_loaded(args)
@@ -125,7 +221,10 @@ def main():
     results.append(("W4 print 1 KiB", 10000, measure(sides(env), args.runs)))
     assertions = measure_assertions(ours, peer, args.runs)
     declared = measure_declared(bench, args)
-    write_results(results, assertions, declared, args, load_at_start, load_average())
+    load_at_end = load_average()
+    compile_lines, compile_m = measure_compile_cost(args)
+    write_results(results, assertions, declared, args, load_at_start, load_at_end,
+                  (compile_lines, compile_targets(compile_m)))
 
 
 def measure_declared(bench, args):
@@ -280,7 +379,7 @@ def targets(results, sizes):
 NOTES_MARK = "<!-- Notes below are written by hand and kept when the figures are regenerated. -->"
 
 
-def write_results(results, assertions, declared, args, load_at_start, load_at_end):
+def write_results(results, assertions, declared, args, load_at_start, load_at_end, compiled):
     lines = []
     machine = f"{platform.node()}: {platform.system()} {platform.release()}, {os.cpu_count()} CPUs"
     try:
@@ -363,8 +462,11 @@ def write_results(results, assertions, declared, args, load_at_start, load_at_en
         rows.append(("W6 declared suite peak RSS <= doctest's",
                      f"{ours_rss} KiB vs {doctest_rss} KiB ({ours_rss / doctest_rss:.2f} x)",
                      ours_rss <= doctest_rss))
+    rows += compiled[1]
     for target, measured, met in rows:
         lines.append(f"| {target} | {measured} | {'yes' if met else 'no'} |")
+    lines.append("")
+    lines += compiled[0]
     lines.append("\n![per-check overhead](overhead.svg)\n")
     path = ROOT / "bench" / "RESULTS.md"
     notes = ""

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <variant>
 
 #include "core/text.h"
 #include "core/demangle.h"
@@ -290,6 +292,10 @@ void put_address(DebugOut& out, std::uintptr_t address) {
 }
 
 void put_bytes(DebugOut& out, const std::type_info& type, const void* object, std::size_t size) {
+  if (type == typeid(std::monostate)) {
+    out.put("monostate");
+    return;
+  }
   out.put('<');
   out.put_cut(demangled_name(type.name()));
   out.put(", ");
@@ -305,6 +311,12 @@ void put_bytes(DebugOut& out, const std::type_info& type, const void* object, st
     put_hex_byte(out, bytes[i]);
   }
   out.put('>');
+}
+
+void put_streamed(DebugOut& out, void (*write)(std::ostream&, const void*), const void* value) {
+  std::ostringstream stream;
+  write(stream, value);
+  out.put_cut(stream.str());
 }
 
 void put_elided(DebugOut& out, std::size_t count, bool known) {

@@ -1,6 +1,7 @@
 #include "runner/declare.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -99,7 +100,7 @@ void apply(CaseDescriptor& d, const Attribute& attribute) {
       }
       break;
     case Attribute::What::timeout:
-      d.timeout = attribute.limit;
+      d.timeout = std::chrono::milliseconds(attribute.limit_ms);
       break;
   }
 }

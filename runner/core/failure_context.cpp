@@ -43,6 +43,11 @@ std::string block(const std::vector<std::string>& outermost_first) {
 
 }  // namespace
 
+void detail::write_capture(std::ostream& out, std::string_view expression,
+                           const std::string& value) {
+  out << expression << " := " << value;
+}
+
 detail::ContextLine::ContextLine(Write write)
     : write_(write), outer_(innermost), exceptions_at_start_(std::uncaught_exceptions()) {
   innermost = this;

@@ -1,5 +1,6 @@
 #include <cctype>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,13 +116,14 @@ void declare_cases(const std::type_info& scope, const char* name, const char* fi
 
 void detail::declare_table(const std::type_info& scope, const char* name, const char* file,
                            std::size_t line, const std::vector<CaseNaming>& naming,
-                           std::vector<std::function<void()>> bodies,
-                           std::initializer_list<Attribute> attributes) {
+                           TableCases cases, std::initializer_list<Attribute> attributes) {
+  // The cases live as long as any check made from them.
+  std::shared_ptr<void> table(cases.cases, cases.destroy);
   std::vector<TestBody> checks;
-  checks.reserve(bodies.size());
-  for (std::function<void()>& body : bodies) {
-    checks.push_back(TestBody::dynamic_check([body = std::move(body)] {
-      body();
+  checks.reserve(naming.size());
+  for (std::size_t i = 0; i < naming.size(); ++i) {
+    checks.push_back(TestBody::dynamic_check([table, run = cases.run, i] {
+      run(table.get(), i);
       return CheckResult::success();
     }));
   }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cmath>
-#include <concepts>
-#include <ostream>
+#include <iosfwd>
 #include <type_traits>
 
 #include "runner/version.h"
@@ -55,13 +53,7 @@ class Approx {
  private:
   static constexpr double non_negative(double x) { return x > 0 ? x : 0; }
 
-  bool matches(double other) const {
-    if (other == value_) return true;  // also equal infinities
-    if (!std::isfinite(other) || !std::isfinite(value_)) return false;
-    double difference = std::fabs(other - value_);
-    if (difference <= margin_) return true;
-    return difference <= epsilon_ * std::fmax(std::fabs(other), std::fabs(value_));
-  }
+  bool matches(double other) const;
 
   double value_;
   double epsilon_ = 1e-5;

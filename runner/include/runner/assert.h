@@ -1,12 +1,12 @@
 #pragma once
 
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "runner/approx.h"
 #include "runner/debug_form.h"
 #include "runner/expression.h"
+#include "runner/message_stream.h"
 #include "runner/panic.h"
 #include "runner/throws.h"
 #include "runner/values_equal.h"
@@ -24,38 +24,23 @@ std::string assertion_message(std::string_view op, std::string_view message,
 // failed when its body ends; the caller goes on.
 void report_nonfatal_failure(std::string message, SourceLocation location);
 
-// The message streamed after a failed assertion macro: `RUNNER_ASSERT(x > 0) << "row " << i;`.
-// Only built when the assertion has failed.
-class FailureNote {
- public:
-  template <class T>
-  FailureNote& operator<<(const T& piece) {
-    out_ << piece;
-    return *this;
-  }
-  std::string text() const { return out_.str(); }
-
- private:
-  std::ostringstream out_;
-};
-
 enum class Severity { fatal, nonfatal };
 
-// A failed assertion macro, reported once its note is known: a fatal one panics, a non-fatal
-// one reports and lets the check go on.
+// A failed assertion macro, reported once its note (what was streamed after the macro) is
+// known: a fatal one panics, a non-fatal one reports and lets the check go on. It takes the
+// judgement's text and frees it.
 class AssertionFailure {
  public:
-  AssertionFailure(Severity severity, std::string_view expression, Verdict verdict,
+  AssertionFailure(Severity severity, const char* expression, std::string* details,
                    SourceLocation location)
-      : severity_(severity), expression_(expression), verdict_(std::move(verdict)),
-        location_(location) {}
+      : severity_(severity), expression_(expression), details_(details), location_(location) {}
 
-  void operator=(const FailureNote& note) &&;
+  void operator=(const MessageStream& note) &&;
 
  private:
   Severity severity_;
-  std::string_view expression_;
-  Verdict verdict_;
+  const char* expression_;
+  std::string* details_;
   SourceLocation location_;
 };
 }  // namespace detail
@@ -110,9 +95,9 @@ RUNNER_END_NAMESPACE
 // Exception assertions: the expression throws anything; an exception of the given type (or one
 // derived from it); a std::exception whose what() contains the text; nothing at all.
 #define RUNNER_ASSERT_THROWS(...) \
-  RUNNER_DETAIL_VERDICT(fatal, #__VA_ARGS__, ::runner::detail::throws_any(RUNNER_DETAIL_RUN(__VA_ARGS__)))
+  RUNNER_DETAIL_WATCH(fatal, #__VA_ARGS__, any(), {}, __VA_ARGS__)
 #define RUNNER_EXPECT_THROWS(...) \
-  RUNNER_DETAIL_VERDICT(nonfatal, #__VA_ARGS__, ::runner::detail::throws_any(RUNNER_DETAIL_RUN(__VA_ARGS__)))
+  RUNNER_DETAIL_WATCH(nonfatal, #__VA_ARGS__, any(), {}, __VA_ARGS__)
 // The type (or text) is the last argument; everything before it is the expression, so that
 // template commas in it need no parentheses: RUNNER_ASSERT_THROWS_AS(Cache<int, int>(0), E).
 #define RUNNER_ASSERT_THROWS_AS(...) RUNNER_DETAIL_THROWS_AS(fatal, __VA_ARGS__)
@@ -120,24 +105,44 @@ RUNNER_END_NAMESPACE
 #define RUNNER_ASSERT_THROWS_WITH(...) RUNNER_DETAIL_THROWS_WITH(fatal, __VA_ARGS__)
 #define RUNNER_EXPECT_THROWS_WITH(...) RUNNER_DETAIL_THROWS_WITH(nonfatal, __VA_ARGS__)
 #define RUNNER_ASSERT_NOTHROW(...) \
-  RUNNER_DETAIL_VERDICT(fatal, #__VA_ARGS__, ::runner::detail::throws_nothing(RUNNER_DETAIL_RUN(__VA_ARGS__)))
+  RUNNER_DETAIL_WATCH(fatal, #__VA_ARGS__, nothing(), {}, __VA_ARGS__)
 #define RUNNER_EXPECT_NOTHROW(...) \
-  RUNNER_DETAIL_VERDICT(nonfatal, #__VA_ARGS__, ::runner::detail::throws_nothing(RUNNER_DETAIL_RUN(__VA_ARGS__)))
+  RUNNER_DETAIL_WATCH(nonfatal, #__VA_ARGS__, nothing(), {}, __VA_ARGS__)
 
-#define RUNNER_DETAIL_RUN(...) [&] { static_cast<void>(__VA_ARGS__); }
+#define RUNNER_DETAIL_THROWS_AS(severity, ...)                                             \
+  RUNNER_DETAIL_WATCH(severity, RUNNER_DETAIL_TEXT(RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)), \
+                      of_type<RUNNER_DETAIL_LAST(__VA_ARGS__)>(                            \
+                          RUNNER_DETAIL_TEXT(RUNNER_DETAIL_LAST(__VA_ARGS__))),            \
+                      {}, RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__))
+#define RUNNER_DETAIL_THROWS_WITH(severity, ...)                                           \
+  RUNNER_DETAIL_WATCH(severity, RUNNER_DETAIL_TEXT(RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)), \
+                      with_text(), (RUNNER_DETAIL_LAST(__VA_ARGS__)),                      \
+                      RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__))
 
-#define RUNNER_DETAIL_THROWS_AS(severity, ...)                                           \
-  RUNNER_DETAIL_VERDICT(                                                                 \
-      severity, RUNNER_DETAIL_TEXT(RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)),             \
-      ::runner::detail::throws_as<RUNNER_DETAIL_LAST(__VA_ARGS__)>(                      \
-          RUNNER_DETAIL_RUN(RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)),                    \
-          RUNNER_DETAIL_TEXT(RUNNER_DETAIL_LAST(__VA_ARGS__))))
-#define RUNNER_DETAIL_THROWS_WITH(severity, ...)                                         \
-  RUNNER_DETAIL_VERDICT(                                                                 \
-      severity, RUNNER_DETAIL_TEXT(RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)),             \
-      ::runner::detail::throws_with(                                                     \
-          RUNNER_DETAIL_RUN(RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)),                    \
-          (RUNNER_DETAIL_LAST(__VA_ARGS__))))
+// The expression runs in the macro's own try block, so that a call site holds no closure and
+// instantiates nothing of its own; the second pass reports what the library judged. A failure
+// takes the note streamed after the macro, as the other assertions do.
+#define RUNNER_DETAIL_WATCH(severity, text, watch, looked_for, ...)                             \
+  switch (0)                                                                                    \
+  case 0:                                                                                       \
+  default:                                                                                      \
+    for (::runner::detail::ExceptionWatch runner_detail_watch =                                 \
+             ::runner::detail::ExceptionWatch::watch;                                           \
+         runner_detail_watch.next();)                                                           \
+      if (runner_detail_watch.watching()) {                                                     \
+        try {                                                                                   \
+          static_cast<void>(__VA_ARGS__);                                                       \
+          runner_detail_watch.returned(looked_for);                                             \
+        } catch (...) {                                                                         \
+          runner_detail_watch.threw(looked_for);                                                \
+        }                                                                                       \
+      } else if (runner_detail_watch.judgement().passed) {                                      \
+        break;                                                                                  \
+      } else                                                                                    \
+        ::runner::detail::AssertionFailure(::runner::detail::Severity::severity, text,          \
+                                           runner_detail_watch.judgement().details,             \
+                                           ::runner::SourceLocation::current()) =               \
+            ::runner::detail::MessageStream()
 
 // The last of up to twelve macro arguments, and the ones before it.
 #define RUNNER_DETAIL_TEXT(...) RUNNER_DETAIL_TEXT_I(__VA_ARGS__)
@@ -190,22 +195,23 @@ RUNNER_END_NAMESPACE
 #define RUNNER_DETAIL_EXPRESSION(severity, ...)                                          \
   RUNNER_DETAIL_VERDICT(                                                                 \
       severity, #__VA_ARGS__,                                                            \
-      ::runner::detail::evaluate(::runner::detail::ExpressionStart() <= __VA_ARGS__))
+      ::runner::detail::judge(::runner::detail::ExpressionStart() <= __VA_ARGS__))
 
 // The switch keeps a following `else` of the caller's own from binding to the macro's `if`.
-#define RUNNER_DETAIL_VERDICT(severity, text, verdict)                                   \
+// The passing path is the judgement alone; the failure path is one call that takes the note.
+#define RUNNER_DETAIL_VERDICT(severity, text, judgement)                                 \
   switch (0)                                                                             \
   case 0:                                                                                \
   default:                                                                               \
     RUNNER_DETAIL_QUIET_BEGIN                                                            \
-    if (::runner::detail::Verdict runner_detail_verdict = verdict;                       \
-        runner_detail_verdict.passed)                                                    \
+    if (const ::runner::detail::Judgement runner_detail_judgement = judgement;           \
+        runner_detail_judgement.passed)                                                  \
       RUNNER_DETAIL_QUIET_END;                                                           \
     else                                                                                 \
       ::runner::detail::AssertionFailure(::runner::detail::Severity::severity, text,     \
-                                         std::move(runner_detail_verdict),               \
+                                         runner_detail_judgement.details,                \
                                          ::runner::SourceLocation::current()) =          \
-          ::runner::detail::FailureNote()
+          ::runner::detail::MessageStream()
 
 // Names without the prefix, for a program that asks for them before including this header:
 //   #define RUNNER_SHORT_NAMES

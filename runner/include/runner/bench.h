@@ -1,12 +1,16 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
+
+namespace detail {
+// Nanoseconds on the steady clock.
+std::uint64_t bench_clock();
+}  // namespace detail
 
 // Measures a closure. Outside benchmark mode it runs the closure exactly once.
 class Bencher {
@@ -34,22 +38,21 @@ class Bencher {
  private:
   template <class F>
   void measure(F&& f) {
-    using clock = std::chrono::steady_clock;
     // Grow the iteration count until one sample takes about a millisecond, then take 50 samples.
     std::uint64_t iterations = 1;
     for (;;) {
-      auto start = clock::now();
+      std::uint64_t start = detail::bench_clock();
       for (std::uint64_t i = 0; i < iterations; ++i) f();
-      auto spent = clock::now() - start;
-      if (spent >= std::chrono::milliseconds(1) || iterations >= (1u << 30)) break;
+      std::uint64_t spent = detail::bench_clock() - start;
+      if (spent >= 1'000'000 || iterations >= (1u << 30)) break;
       iterations *= 2;
     }
     samples_.clear();
     for (int s = 0; s < 50; ++s) {
-      auto start = clock::now();
+      std::uint64_t start = detail::bench_clock();
       for (std::uint64_t i = 0; i < iterations; ++i) f();
-      std::chrono::duration<double, std::nano> spent = clock::now() - start;
-      samples_.push_back(spent.count() / static_cast<double>(iterations));
+      std::uint64_t spent = detail::bench_clock() - start;
+      samples_.push_back(static_cast<double>(spent) / static_cast<double>(iterations));
     }
   }
 

@@ -12,11 +12,13 @@
 // report asks for it (or an exception leaves the block, which then keeps the text for the
 // report at the check's boundary).
 
-#include <ostream>
+#include <iosfwd>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "runner/debug_form.h"
+#include "runner/message_stream.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -51,10 +53,14 @@ class InfoLine final : public ContextLine {
 
  private:
   static void write_info(const ContextLine* self, std::ostream& out) {
-    static_cast<const InfoLine*>(self)->stream_(out);
+    MessageStream pieces(out);
+    static_cast<const InfoLine*>(self)->stream_(pieces);
   }
   const F& stream_;
 };
+
+// "{expression} := {value}"
+void write_capture(std::ostream& out, std::string_view expression, const std::string& value);
 
 // A value captured by reference when it has a name, by value when it is a temporary.
 template <class T>
@@ -67,7 +73,7 @@ class CaptureLine final : public ContextLine {
  private:
   static void write_capture(const ContextLine* self, std::ostream& out) {
     const auto* line = static_cast<const CaptureLine*>(self);
-    out << line->expression_ << " := " << debug_form(line->value_);
+    detail::write_capture(out, line->expression_, debug_form(line->value_));
   }
   std::string_view expression_;
   T value_;
@@ -84,11 +90,10 @@ RUNNER_END_NAMESPACE
 // RUNNER_INFO("row " << i): the pieces are streamed only when a failure is reported.
 #define RUNNER_INFO(...) RUNNER_DETAIL_INFO(__COUNTER__, __VA_ARGS__)
 #define RUNNER_DETAIL_INFO(counter, ...) RUNNER_DETAIL_INFO_I(counter, __VA_ARGS__)
-#define RUNNER_DETAIL_INFO_I(counter, ...)                                   \
-  const auto runner_context_text_##counter = [&](std::ostream& runner_out) { \
-    runner_out << __VA_ARGS__;                                               \
-  };                                                                         \
-  const ::runner::detail::InfoLine<decltype(runner_context_text_##counter)>  \
+#define RUNNER_DETAIL_INFO_I(counter, ...)                                             \
+  const auto runner_context_text_##counter =                                           \
+      [&](::runner::detail::MessageStream& runner_out) { runner_out << __VA_ARGS__; }; \
+  const ::runner::detail::InfoLine<decltype(runner_context_text_##counter)>            \
       runner_context_line_##counter(runner_context_text_##counter)
 
 // RUNNER_CAPTURE(expression): shows `expression := value`, the value as failures show values.

@@ -62,5 +62,7 @@ RUNNER_END_NAMESPACE
     statement;                                                    \
     ::runner::detail::death_statement_returned();                 \
   } else                                                          \
-    RUNNER_DETAIL_VERDICT(nonfatal, #statement,                   \
-                          ::runner::detail::judge_death(__FILE__, __LINE__, (end), (regex)))
+    RUNNER_DETAIL_VERDICT(                                        \
+        nonfatal, #statement,                                     \
+        ::runner::detail::judged(                                 \
+            ::runner::detail::judge_death(__FILE__, __LINE__, (end), (regex))))

@@ -11,23 +11,20 @@
 //   3. its `operator<<`,
 //   4. else its type name, size and bytes in hex.
 // Every value's text is kept to about kDebugFormLimit bytes; longer ones end in a marker.
-// Nothing here runs unless a message is being built.
+// Nothing here runs unless a message is being built. Variants and tuples are known by their
+// shape and streams are written by the library, so that this header needs neither <variant>
+// nor <ostream>.
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <memory>
+#include <iosfwd>
 #include <optional>
-#include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
-#include <variant>
 
 #include "runner/version.h"
 
@@ -87,7 +84,10 @@ void put_float(DebugOut& out, float value);
 void put_float(DebugOut& out, double value);
 void put_float(DebugOut& out, long double value);
 void put_address(DebugOut& out, std::uintptr_t address);  // nullptr or 0x...
+// The bytes of a value without a readable form (std::monostate is named instead).
 void put_bytes(DebugOut& out, const std::type_info& type, const void* object, std::size_t size);
+// What `write` streams into a std::ostream, cut to the room left.
+void put_streamed(DebugOut& out, void (*write)(std::ostream&, const void*), const void* value);
 void put_elided(DebugOut& out, std::size_t count, bool known);                // ... (N elements)
 void put_duration_unit(DebugOut& out, std::intmax_t num, std::intmax_t den);  // ms, s, ...
 
@@ -111,10 +111,17 @@ struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
+// A variant: a template of its alternatives that tells which one it holds.
 template <class T>
 struct is_variant : std::false_type {};
-template <class... T>
-struct is_variant<std::variant<T...>> : std::true_type {};
+template <template <class...> class V, class... A>
+  requires(sizeof...(A) > 0) && requires(const V<A...>& v) {
+    { v.index() } -> std::convertible_to<std::size_t>;
+    { v.valueless_by_exception() } -> std::same_as<bool>;
+  }
+struct is_variant<V<A...>> : std::true_type {
+  static constexpr std::size_t alternatives = sizeof...(A);
+};
 
 template <class T>
 struct is_pair_or_tuple : std::false_type {};
@@ -273,9 +280,22 @@ void put_range(DebugOut& out, const Range& range) {
 
 template <class Tuple, std::size_t... I>
 void put_tuple(DebugOut& out, [[maybe_unused]] const Tuple& tuple, std::index_sequence<I...>) {
+  using std::get;  // a tuple's own is found beside it
   out.put('(');
-  ((out.put(I == 0 ? "" : ", "), put_value(out, std::get<I>(tuple))), ...);
+  ((out.put(I == 0 ? "" : ", "), put_value(out, get<I>(tuple))), ...);
   out.put(')');
+}
+
+template <class Variant, std::size_t... I>
+void put_alternative(DebugOut& out, const Variant& variant, std::index_sequence<I...>) {
+  using std::get;
+  const std::size_t held = variant.index();
+  ((held == I ? put_value(out, get<I>(variant)) : void()), ...);
+}
+
+template <class T>
+void write_streamed(std::ostream& stream, const void* value) {
+  stream << *static_cast<const T*>(value);
 }
 
 template <class T>
@@ -338,13 +358,11 @@ void put_value(DebugOut& out, const T& value) {
     } else {
       out.put("nullopt");
     }
-  } else if constexpr (std::is_same_v<T, std::monostate>) {
-    out.put("monostate");
   } else if constexpr (is_variant<T>::value) {
     if (value.valueless_by_exception()) {
       out.put("valueless");
     } else {
-      std::visit([&out](const auto& alternative) { put_value(out, alternative); }, value);
+      put_alternative(out, value, std::make_index_sequence<is_variant<T>::alternatives>());
     }
   } else if constexpr (is_pair_or_tuple<T>::value) {
     put_tuple(out, value, std::make_index_sequence<std::tuple_size_v<T>>());
@@ -354,17 +372,13 @@ void put_value(DebugOut& out, const T& value) {
   } else if constexpr (is_listable<T>) {
     put_range(out, value);
   } else if constexpr (std::is_enum_v<T> && has_own_stream_operator<T>) {
-    std::ostringstream stream;
-    stream << value;
-    out.put_cut(stream.str());
+    put_streamed(out, &write_streamed<T>, __builtin_addressof(value));
   } else if constexpr (std::is_enum_v<T>) {
     put_integer(out, static_cast<std::underlying_type_t<T>>(value));
   } else if constexpr (has_stream_operator<T>) {
-    std::ostringstream stream;
-    stream << value;
-    out.put_cut(stream.str());
+    put_streamed(out, &write_streamed<T>, __builtin_addressof(value));
   } else {
-    put_bytes(out, typeid(T), std::addressof(value), sizeof(T));
+    put_bytes(out, typeid(T), __builtin_addressof(value), sizeof(T));
   }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <initializer_list>
 #include <span>
@@ -21,7 +20,7 @@ struct Attribute {
   std::string_view text;  // the reason, or the expected part of the panic message
   TestKind kind = TestKind::unknown;
   std::span<const std::string_view> tags;
-  std::chrono::milliseconds limit{0};
+  long long limit_ms = 0;  // of a timeout
 };
 
 namespace detail {
@@ -56,9 +55,20 @@ Attribute tags(const Names&... names) {
 
 // The longest the check may take. A supervised run stops it at the limit; in this process
 // (where a check cannot be stopped) it fails once it ends if it took longer:
-// `runner::timeout(std::chrono::milliseconds(500))`.
-constexpr Attribute timeout(std::chrono::milliseconds limit) {
-  return {Attribute::What::timeout, {}, TestKind::unknown, {}, limit};
+// `runner::timeout(std::chrono::milliseconds(500))`. Any std::chrono duration is taken, in
+// whole milliseconds rounded up; this header leaves <chrono> to the file that names one.
+template <class Duration>
+  requires requires(Duration limit) {
+    limit.count();
+    Duration::period::num;
+    Duration::period::den;
+  }
+constexpr Attribute timeout(Duration limit) {
+  using Period = typename Duration::period;
+  const long double ms = static_cast<long double>(limit.count()) * Period::num * 1000 / Period::den;
+  long long whole = static_cast<long long>(ms);
+  if (whole < ms) ++whole;
+  return {Attribute::What::timeout, {}, TestKind::unknown, {}, whole};
 }
 
 namespace detail {

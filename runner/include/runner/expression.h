@@ -4,7 +4,9 @@
 // `ExpressionStart() <= expression`: `<=` binds more loosely than arithmetic and shifts but more
 // tightly than `==` and `!=`, so the start object captures the leftmost operand, and one
 // comparison after it (if any) captures the other. Each operand is evaluated exactly once, where
-// the expression would evaluate it; values are shown only when the assertion fails.
+// the expression would evaluate it; values are shown only when the assertion fails. A passing
+// assertion is the comparison alone; what a failure shows is made by one function per operand
+// type pair, kept out of line.
 
 #include <string>
 #include <string_view>
@@ -24,6 +26,19 @@ struct Verdict {
   bool passed = true;
   std::string details;
 };
+
+// What an assertion macro tests: whether the assertion held and, only when it did not, the
+// lines that follow "assertion `...` failed" in its message, made on the heap. Nothing to
+// destroy on the passing path: the failure report takes the text and frees it.
+struct Judgement {
+  bool passed = true;
+  std::string* details = nullptr;
+};
+
+// The failure's text moved to the heap, for a Judgement.
+std::string* kept_details(std::string&& details);
+// A Verdict as the macros test it.
+Judgement judged(Verdict&& verdict);
 
 // "\n  left: {left}\n right: {right}"
 std::string comparison_details(std::string_view left, std::string_view right);
@@ -49,6 +64,8 @@ struct RefusedExpression;
 
 struct RefusedExpression {
   Verdict result() const { return {}; }
+  constexpr bool holds() const { return true; }
+  std::string* failure() const { return nullptr; }
   RUNNER_DETAIL_REFUSE_OPERATOR(&&)
   RUNNER_DETAIL_REFUSE_OPERATOR(||)
 };
@@ -64,6 +81,10 @@ class Comparison {
   Verdict result() const {
     if (holds_) return {};
     return {false, comparison_details(debug_form(left_), debug_form(right_))};
+  }
+  // The text of a failure, made while the operands still live.
+  [[gnu::cold, gnu::noinline]] std::string* failure() const {
+    return kept_details(comparison_details(debug_form(left_), debug_form(right_)));
   }
 
   RUNNER_DETAIL_REFUSE_OPERATOR(&&)
@@ -154,6 +175,9 @@ class Operand {
     if (holds()) return {};
     return {false, value_details(debug_form(value_))};
   }
+  [[gnu::cold, gnu::noinline]] std::string* failure() const {
+    return kept_details(value_details(debug_form(value_)));
+  }
 
   template <class R>
   friend constexpr Comparison<L, R> operator==(Operand&& left, const R& right) {
@@ -204,9 +228,18 @@ Verdict evaluate(const E& expression) {
   return expression.result();
 }
 
+// What the assertion macros test: the comparison inline, the failure's text out of line.
+template <class E>
+[[gnu::always_inline]] inline Judgement judge(const E& expression) {
+  if (expression.holds()) [[likely]] {
+    return {};
+  }
+  return {false, expression.failure()};
+}
+
 // A comma at the top level of the asserted expression ends up here.
 template <class E, class Extra, class... More>
-Verdict evaluate(const E&, const Extra&, const More&...) {
+Judgement judge(const E&, const Extra&, const More&...) {
   static_assert(always_false<Extra>,
                 "an asserted expression has a comma at its top level: put it in parentheses; "
                 "a message follows the macro with <<, as in RUNNER_ASSERT(x > 0) << \"why\"");

@@ -9,7 +9,6 @@
 // explanations are only built when the assertion fails.
 
 #include <cstddef>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -111,6 +110,15 @@ std::string element_at(std::size_t index, const E& element, const M& matcher) {
 }
 
 std::string with_reason(std::string text, const std::string& reason);
+
+// How many elements a range has, counted by walking it (std::begin and std::end come with
+// <string>).
+template <class R>
+std::size_t element_count(const R& range) {
+  std::size_t count = 0;
+  for (auto it = std::begin(range), end = std::end(range); it != end; ++it) ++count;
+  return count;
+}
 
 // Whether each matcher can be given its own element (a matching of the bipartite graph
 // `fits[element][matcher]` that covers every matcher); the first matcher left over, if any.
@@ -221,8 +229,7 @@ class IsEmpty {
   std::string describe() const { return "empty"; }
   template <class R>
   std::string explain(const R& range) const {
-    return "it has " + std::to_string(std::distance(std::begin(range), std::end(range))) +
-           " elements";
+    return "it has " + std::to_string(detail::element_count(range)) + " elements";
   }
 };
 
@@ -247,7 +254,7 @@ class SizeIs {
  private:
   template <class R>
   static std::size_t size_of(const R& range) {
-    return static_cast<std::size_t>(std::distance(std::begin(range), std::end(range)));
+    return detail::element_count(range);
   }
   M size_;
 };
@@ -340,12 +347,12 @@ class ElementsAre {
   }
   template <class R>
   std::string explain(const R& range) const {
-    std::size_t count = static_cast<std::size_t>(std::distance(std::begin(range), std::end(range)));
+    std::size_t count = detail::element_count(range);
     if (count != sizeof...(M)) return "it has " + std::to_string(count) + " elements";
     std::size_t bad = first_mismatch(range);
     std::string why;
     auto it = std::begin(range);
-    std::advance(it, static_cast<std::ptrdiff_t>(bad));
+    for (std::size_t i = 0; i < bad; ++i) ++it;
     std::size_t index = 0;
     std::apply(
         [&](const auto&... m) {
@@ -622,9 +629,10 @@ RUNNER_END_NAMESPACE
       severity,                                                                            \
       RUNNER_DETAIL_TEXT(RUNNER_DETAIL_ALL_BUT_LAST(                                       \
           __VA_ARGS__)) "` matches `" RUNNER_DETAIL_TEXT(RUNNER_DETAIL_LAST(__VA_ARGS__)), \
-      ::runner::detail::match_verdict((RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)), [&] {     \
-        static_assert(RUNNER_DETAIL_COUNT(__VA_ARGS__) >= 2,                               \
-                      "give the value and then a matcher");                                \
-        using namespace ::runner::matchers;                                                \
-        return RUNNER_DETAIL_LAST(__VA_ARGS__);                                            \
-      }()))
+      ::runner::detail::judged(::runner::detail::match_verdict(                            \
+          (RUNNER_DETAIL_ALL_BUT_LAST(__VA_ARGS__)), [&] {                                 \
+            static_assert(RUNNER_DETAIL_COUNT(__VA_ARGS__) >= 2,                           \
+                          "give the value and then a matcher");                            \
+            using namespace ::runner::matchers;                                            \
+            return RUNNER_DETAIL_LAST(__VA_ARGS__);                                        \
+          }())))

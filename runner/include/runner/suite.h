@@ -5,13 +5,8 @@
 
 #include <concepts>
 #include <cstddef>
-#include <exception>
-#include <functional>
 #include <initializer_list>
-#include <iterator>
-#include <memory>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -76,10 +71,17 @@ struct CaseNaming {
   std::optional<std::string> printed;
 };
 
+// The cases of a table with the body they are given to, without their type: the checks made
+// from them share them and destroy them after the last one.
+struct TableCases {
+  void* cases;
+  void (*run)(void* cases, std::size_t index);
+  void (*destroy)(void* cases);
+};
+
 // Registers one check per case, `name::<case>`, in the namespaces of the type `scope`.
 void declare_table(const std::type_info& scope, const char* name, const char* file,
-                   std::size_t line, const std::vector<CaseNaming>& naming,
-                   std::vector<std::function<void()>> bodies,
+                   std::size_t line, const std::vector<CaseNaming>& naming, TableCases cases,
                    std::initializer_list<Attribute> attributes = {});
 
 // Registers one check per type of the list as written, `name::<type>`.
@@ -138,7 +140,7 @@ struct Case {
                   "a braced case of RUNNER_TEST_EACH does not initialise the parameter's type: "
                   "is a value narrowed (12.5 or a long variable for an int member; convert it "
                   "explicitly), of the wrong type, or one too many?");
-    std::terminate();
+    __builtin_trap();
   }
 };
 
@@ -154,7 +156,7 @@ Table<typename ParameterOf<F>::type> table_of(
 
 // The cases of one range given by name (a variable of the same file, declared above).
 template <class F, class R, std::size_t N>
-  requires(N == 1 && std::ranges::input_range<const R> &&
+  requires(N == 1 && is_range<const R> &&
            !std::convertible_to<const R&, typename ParameterOf<F>::type>)
 Table<typename ParameterOf<F>::type> table_of(const R (&ranges)[N]) {
   Table<typename ParameterOf<F>::type> table;
@@ -184,6 +186,18 @@ std::optional<std::string> printed_form(const T& value) {
   }
 }
 
+template <class T, class P>
+struct TableWithBody {
+  Table<T> table;
+  void (*body)(P);
+
+  static void run(void* cases, std::size_t index) {
+    auto* self = static_cast<TableWithBody*>(cases);
+    self->body(self->table[index].value);
+  }
+  static void destroy(void* cases) { delete static_cast<TableWithBody*>(cases); }
+};
+
 struct TableRegistration {
   template <class T, class P>
   TableRegistration(const std::type_info& scope, const char* name, Table<T> table,
@@ -194,14 +208,9 @@ struct TableRegistration {
     for (const Case<T>& c : table) {
       naming.push_back({c.label, c.label ? std::nullopt : printed_form(c.value)});
     }
-    // The cases live as long as any check made from them.
-    auto cases = std::make_shared<Table<T>>(std::move(table));
-    std::vector<std::function<void()>> bodies;
-    bodies.reserve(cases->size());
-    for (std::size_t i = 0; i < cases->size(); ++i) {
-      bodies.emplace_back([cases, i, body] { body((*cases)[i].value); });
-    }
-    declare_table(scope, name, file, line, naming, std::move(bodies), attributes);
+    using Cases = TableWithBody<T, P>;
+    declare_table(scope, name, file, line, naming,
+                  {new Cases{std::move(table), body}, &Cases::run, &Cases::destroy}, attributes);
   }
 };
 

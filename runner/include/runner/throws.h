@@ -2,98 +2,65 @@
 
 // What the exception assertions check. A runner panic raised inside the watched expression is
 // not an exception the assertion looks at: it goes on to end the check, as every panic does.
+// The macro runs the expression in a try block of its own and hands what happened to the
+// library; an assertion on one exception type adds one small function that recognises it.
 
-#include <cxxabi.h>
-
-#include <string>
 #include <string_view>
 
 #include "runner/expression.h"
-#include "runner/panic.h"
-#include "runner/skip.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
 namespace detail {
 
-// Within a handler: the exception being handled, as "{type}: {what() quoted}" for a
-// std::exception, else its type; both types demangled.
-std::string describe_current_exception();
-// "\nexpected: {expected}\n  thrown: {thrown}"
-std::string exception_details(std::string_view expected, std::string_view thrown);
-// Whether what() of the exception being handled contains `text` (false for other types).
-bool current_exception_says(std::string_view text);
-
-template <class F>
-Verdict throws_any(F&& run) {
+// Within a handler: whether the exception being handled is an E (or derived from one).
+template <class E>
+bool handling_a() {
   try {
-    run();
-  } catch (const PanicException&) {
-    throw;
-  } catch (const SkipRequest&) {
-    throw;
-  } catch (abi::__forced_unwind&) {
-    throw;
-  } catch (...) {
-    return {};
-  }
-  return {false, exception_details("an exception", "nothing")};
-}
-
-template <class E, class F>
-Verdict throws_as(F&& run, std::string_view type_as_written) {
-  try {
-    run();
-  } catch (const PanicException&) {
-    throw;
-  } catch (const SkipRequest&) {
-    throw;
-  } catch (abi::__forced_unwind&) {
     throw;
   } catch (const E&) {
-    return {};
+    return true;
   } catch (...) {
-    return {false, exception_details("an exception of type " + std::string(type_as_written),
-                                     describe_current_exception())};
+    return false;
   }
-  return {false,
-          exception_details("an exception of type " + std::string(type_as_written), "nothing")};
 }
 
-template <class F>
-Verdict throws_with(F&& run, std::string_view text) {
-  try {
-    run();
-  } catch (const PanicException&) {
-    throw;
-  } catch (const SkipRequest&) {
-    throw;
-  } catch (abi::__forced_unwind&) {
-    throw;
-  } catch (...) {
-    if (current_exception_says(text)) return {};
-    return {false, exception_details("an exception whose message contains " + debug_text(text),
-                                     describe_current_exception())};
-  }
-  return {false, exception_details("an exception whose message contains " + debug_text(text),
-                                   "nothing")};
-}
+// One exception assertion at its call site: first the expression runs (`watching`), then its
+// judgement is reported.
+class ExceptionWatch {
+ public:
+  enum class Expect { any, type, text, nothing };
 
-template <class F>
-Verdict throws_nothing(F&& run) {
-  try {
-    run();
-  } catch (const PanicException&) {
-    throw;
-  } catch (const SkipRequest&) {
-    throw;
-  } catch (abi::__forced_unwind&) {
-    throw;
-  } catch (...) {
-    return {false, exception_details("no exception", describe_current_exception())};
+  static ExceptionWatch any() { return {Expect::any, nullptr, {}}; }
+  template <class E>
+  static ExceptionWatch of_type(std::string_view type_as_written) {
+    return {Expect::type, &handling_a<E>, type_as_written};
   }
-  return {};
-}
+  static ExceptionWatch with_text() { return {Expect::text, nullptr, {}}; }
+  static ExceptionWatch nothing() { return {Expect::nothing, nullptr, {}}; }
+
+  // True while there is a step left: watching, then reporting.
+  bool next() { return ++step_ <= 2; }
+  bool watching() const { return step_ == 1; }
+
+  // The expression returned; `text` is what a with_text watch looks for.
+  void returned(std::string_view text);
+  // Within the handler of what the expression threw: panics, skips and thread cancellation go
+  // on to the check boundary.
+  void threw(std::string_view text);
+
+  const Judgement& judgement() const { return judgement_; }
+
+ private:
+  ExceptionWatch(Expect expect, bool (*recognises)(), std::string_view type)
+      : expect_(expect), recognises_(recognises), type_(type) {}
+
+  Expect expect_;
+  bool (*recognises_)();
+  std::string_view type_;
+  int step_ = 0;
+  Judgement judgement_;
+};
 
 }  // namespace detail
 RUNNER_END_NAMESPACE

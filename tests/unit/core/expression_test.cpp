@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "runner/assert.h"
+#include "runner/debug_form.h"
 
 // The tests below spell out what the macros write, `<=` followed by a comparison, which g++
 // would otherwise question.
@@ -17,6 +18,13 @@ namespace {
 using runner::approx;
 using runner::detail::evaluate;
 using runner::detail::ExpressionStart;
+
+// The failure text of a judgement ("" when it passed), freed as the failure report would.
+std::string details_of(runner::detail::Judgement judgement) {
+  std::string text = judgement.details != nullptr ? *judgement.details : "";
+  delete judgement.details;
+  return text;
+}
 
 // Each operand is evaluated exactly once, proven by the compiler: a passing comparison, an
 // ordering and a lone value, each with an operand that counts its evaluations.
@@ -41,6 +49,10 @@ TEST(Expression, FailingComparisonEvaluatesEachOperandOnceAndShowsBoth) {
   EXPECT_EQ(verdict.details, "\n  left: 3\n right: 4");
   EXPECT_EQ(left_calls, 1);
   EXPECT_EQ(right_calls, 1);
+  // What the macros test carries the same text, made once.
+  EXPECT_EQ(details_of(runner::detail::judge(ExpressionStart() <= left() == right())),
+            "\n  left: 4\n right: 5");
+  EXPECT_EQ(left_calls, 2);
 }
 
 TEST(Expression, LoneValueIsShownWhenFalse) {
@@ -115,22 +127,41 @@ TEST(Approx, ShowsItsTolerance) {
   EXPECT_EQ(runner::debug_form(approx(2).epsilon(0)), "approx(2, epsilon 0)");
 }
 
+// Runs `run` as the exception assertion macros do and gives the failure text ("" when the
+// watch passed).
+template <class F>
+std::string watched(runner::detail::ExceptionWatch watch, F run, std::string_view text = {}) {
+  watch.next();
+  try {
+    run();
+    watch.returned(text);
+  } catch (...) {
+    watch.threw(text);
+  }
+  return details_of(watch.judgement());
+}
+
 TEST(ExceptionAssertions, JudgeWhatWasThrown) {
+  using runner::detail::ExceptionWatch;
   auto throws_invalid = [] { throw std::invalid_argument("no digits"); };
   auto throws_int = [] { throw 7; };
   auto quiet = [] {};
-  EXPECT_TRUE(runner::detail::throws_any(throws_int).passed);
-  EXPECT_EQ(runner::detail::throws_any(quiet).details, "\nexpected: an exception\n  thrown: nothing");
+  EXPECT_EQ(watched(ExceptionWatch::any(), throws_int), "");
+  EXPECT_EQ(watched(ExceptionWatch::any(), quiet), "\nexpected: an exception\n  thrown: nothing");
   // A derived exception is one of its base type.
-  EXPECT_TRUE(runner::detail::throws_as<std::logic_error>(throws_invalid, "std::logic_error").passed);
-  EXPECT_EQ(runner::detail::throws_as<std::out_of_range>(throws_invalid, "std::out_of_range").details,
+  EXPECT_EQ(watched(ExceptionWatch::of_type<std::logic_error>("std::logic_error"), throws_invalid),
+            "");
+  EXPECT_EQ(watched(ExceptionWatch::of_type<std::out_of_range>("std::out_of_range"),
+                    throws_invalid),
             "\nexpected: an exception of type std::out_of_range\n"
             "  thrown: std::invalid_argument: \"no digits\"");
-  EXPECT_TRUE(runner::detail::throws_with(throws_invalid, "digit").passed);
-  EXPECT_EQ(runner::detail::throws_with(throws_int, "digit").details,
+  EXPECT_EQ(watched(ExceptionWatch::of_type<std::out_of_range>("std::out_of_range"), quiet),
+            "\nexpected: an exception of type std::out_of_range\n  thrown: nothing");
+  EXPECT_EQ(watched(ExceptionWatch::with_text(), throws_invalid, "digit"), "");
+  EXPECT_EQ(watched(ExceptionWatch::with_text(), throws_int, "digit"),
             "\nexpected: an exception whose message contains \"digit\"\n  thrown: int");
-  EXPECT_TRUE(runner::detail::throws_nothing(quiet).passed);
-  EXPECT_EQ(runner::detail::throws_nothing(throws_invalid).details,
+  EXPECT_EQ(watched(ExceptionWatch::nothing(), quiet), "");
+  EXPECT_EQ(watched(ExceptionWatch::nothing(), throws_invalid),
             "\nexpected: no exception\n  thrown: std::invalid_argument: \"no digits\"");
 }
 
