@@ -26,7 +26,7 @@ std::uint64_t checksum_of(const CheckEndHeader& header) {
 }
 
 CheckEndHeader make_header(std::uint64_t check, CheckEnd end, bool started_thread, pid_t pid,
-                           std::uint64_t output_size) {
+                           std::uint64_t output_size, std::uint32_t site_size) {
   CheckEndHeader header;
   header.magic = kMagic;
   header.check = check;
@@ -35,6 +35,7 @@ CheckEndHeader make_header(std::uint64_t check, CheckEnd end, bool started_threa
   header.code = end.code;
   header.kind = static_cast<std::uint8_t>(end.kind);
   header.started_thread = started_thread ? 1 : 0;
+  header.site_size = site_size;
   header.checksum = checksum_of(header);
   return header;
 }
@@ -56,7 +57,8 @@ void set_check_end_record_fd(int fd) { record_fd.store(fd); }
 
 bool check_end_records_on() { return record_fd.load() >= 0; }
 
-void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_output) {
+void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_output,
+                            std::string_view site) {
   const int fd = record_fd.load();
   if (fd < 0) return;
   std::string_view output;
@@ -66,9 +68,10 @@ void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_o
   }
   const bool started = check != nullptr && !check->on_body_thread();
   const CheckEndHeader header = make_header(check != nullptr ? check->index() : kNoCheck, end,
-                                            started, getpid(), output.size());
+                                            started, getpid(), output.size(),
+                                            static_cast<std::uint32_t>(site.size()));
   const std::uint64_t trailer = header.checksum ^ kTrailerMix;
-  if (output.empty()) {
+  if (output.empty() && site.empty()) {
     // One write: a pipe keeps it whole beside other writers.
     char whole[sizeof header + sizeof trailer];
     std::memcpy(whole, &header, sizeof header);
@@ -78,6 +81,7 @@ void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_o
   }
   write_raw(fd, &header, sizeof header);
   write_raw(fd, output.data(), output.size());
+  write_raw(fd, site.data(), site.size());
   write_raw(fd, &trailer, sizeof trailer);
 }
 
@@ -94,9 +98,12 @@ std::vector<CheckEndRecord> read_check_end_records(std::string_view bytes, bool*
             header.kind <= static_cast<std::uint8_t>(CheckEndKind::uncaught_panic) &&
             header.started_thread <= 1 &&
             header.output_size <= bytes.size() - sizeof header &&
-            bytes.size() - sizeof header - header.output_size >= sizeof trailer;
+            header.site_size <= bytes.size() - sizeof header - header.output_size &&
+            bytes.size() - sizeof header - header.output_size - header.site_size >=
+                sizeof trailer;
+    const std::size_t body = whole ? header.output_size + header.site_size : 0;
     if (whole) {
-      std::memcpy(&trailer, bytes.data() + sizeof header + header.output_size, sizeof trailer);
+      std::memcpy(&trailer, bytes.data() + sizeof header + body, sizeof trailer);
       whole = trailer == (header.checksum ^ kTrailerMix);
     }
     if (!whole) {
@@ -109,8 +116,9 @@ std::vector<CheckEndRecord> read_check_end_records(std::string_view bytes, bool*
     record.started_thread = header.started_thread == 1;
     record.pid = header.pid;
     record.output.assign(bytes.substr(sizeof header, header.output_size));
+    record.site.assign(bytes.substr(sizeof header + header.output_size, header.site_size));
     records.push_back(std::move(record));
-    bytes.remove_prefix(sizeof header + header.output_size + sizeof trailer);
+    bytes.remove_prefix(sizeof header + body + sizeof trailer);
   }
   return records;
 }
@@ -118,10 +126,11 @@ std::vector<CheckEndRecord> read_check_end_records(std::string_view bytes, bool*
 std::string encode_check_end_record(const CheckEndRecord& record) {
   const CheckEndHeader header =
       make_header(record.check ? *record.check : kNoCheck, record.end, record.started_thread,
-                  record.pid, record.output.size());
+                  record.pid, record.output.size(), static_cast<std::uint32_t>(record.site.size()));
   const std::uint64_t trailer = header.checksum ^ kTrailerMix;
   std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
   bytes += record.output;
+  bytes += record.site;
   bytes.append(reinterpret_cast<const char*>(&trailer), sizeof trailer);
   return bytes;
 }

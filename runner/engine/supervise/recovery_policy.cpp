@@ -112,7 +112,7 @@ std::string ended_check_output(std::string_view name, const CheckEndRecord& reco
     output += '\n';
   }
   output += "fatal error: test '" + std::string(name) + "' " +
-            check_end_text(record.end, record.started_thread) + "\n";
+            check_end_text(record.end, record.started_thread) + "\n" + record.site;
   return output;
 }
 

@@ -61,7 +61,7 @@ std::vector<CheckEndRecord> trusted_records(const WorkerEnding& ending);
 Recovery recover(const WorkerEnding& ending);
 
 // The output a check that ended its worker is reported with: what it had printed, then the
-// line "fatal error: test '{name}' ..." that says how.
+// line "fatal error: test '{name}' ..." that says how, and the lines that say where.
 std::string ended_check_output(std::string_view name, const CheckEndRecord& record);
 
 RUNNER_END_NAMESPACE
