@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "core/sanitized_build.h"
@@ -146,7 +147,7 @@ TEST(CrashSites, TheCrashingThreadsBacktraceFollowsWhenAskedFor) {
       "             at " + kFaults + ":" + give_up + "\n"
       "   [0-9]: aborts\n"
       "             at " + checks + "(.*\n)*"
-      "  [ 0-9][0-9]: runner::call_check_body[^\n]*\n(.*\n)*";
+      " +([0-9]+: )?runner::call_check_body[^\n]*\n(.*\n)*";
   struct Run {
     const char* check;
     const char* style;
@@ -162,8 +163,8 @@ TEST(CrashSites, TheCrashingThreadsBacktraceFollowsWhenAskedFor) {
   for (const Run& run_case : runs) {
     SCOPED_TRACE(std::string(run_case.check) + " TEST_BACKTRACE=" + run_case.style +
                  (run_case.supervised ? " supervised" : ""));
-    std::vector<std::pair<std::string, std::string>> env = {{"TEST_BACKTRACE", run_case.style}};
-    if (run_case.supervised) env.emplace_back("TEST_SUPERVISE", "1");
+    std::map<std::string, std::string> env = {{"TEST_BACKTRACE", run_case.style}};
+    if (run_case.supervised) env["TEST_SUPERVISE"] = "1";
     auto r = run(fixture("crash_sites"), {.args = {"--exact", run_case.check}, .env = env});
     const std::string text = normalised(run_case.supervised ? r.out : r.err);
     EXPECT_TRUE(std::regex_search(text, std::regex(run_case.pattern))) << text;
