@@ -58,8 +58,9 @@ TEST(SuperviseFaults, EveryFaultFailsTheRunAndNamesTheCheckBehindIt) {
        "\nrunning 2 tests\ntest a_crashes_later ... ok\ntest b_gives_the_go ... ok\n\n" +
            summary(2, 0),
        "\nfatal error: test 'a_crashes_later' crashed on a thread it started: SIGSEGV (invalid "
-       "memory reference)\nnote: process crashed: signal 11 (SIGSEGV), after the test had been "
-       "reported\n",
+       "memory reference)\n  at <SRC>/tests/fixtures/late_faults.cpp:78 in operator()\n"
+       "  address 0x0 (near null)\n"
+       "note: process crashed: signal 11 (SIGSEGV), after the test had been reported\n",
        2, 0, 1, {}},
       {"a started thread calls exit(3) after its check passed",
        {"a_exits_later", "b_gives_the_go"},
@@ -84,8 +85,10 @@ TEST(SuperviseFaults, EveryFaultFailsTheRunAndNamesTheCheckBehindIt) {
        "1",
        "\nrunning 2 tests\ntest c_forks_a_helper_that_exits ... ok\ntest d_crashes ... "
        "FAILED\n\nfailures:\n\n---- d_crashes stdout ----\nbefore the crash\n\nfatal error: "
-       "test 'd_crashes' crashed: SIGSEGV (invalid memory reference)\nnote: process crashed: "
-       "signal 11 (SIGSEGV)\n\nfailures:\n    d_crashes\n\n" +
+       "test 'd_crashes' crashed: SIGSEGV (invalid memory reference)\n"
+       "  at <SRC>/tests/fixtures/late_faults.cpp:111 in d_crashes\n"
+       "  address 0x0 (near null)\n"
+       "note: process crashed: signal 11 (SIGSEGV)\n\nfailures:\n    d_crashes\n\n" +
            summary(1, 1),
        "",
        1, 1, 0, {{"d_crashes", "process crashed: signal 11 (SIGSEGV)"}}},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,6 +212,7 @@ TEST(Supervise, CrashingExitingAndHangingChecksAreEachReportedOnce) {
     // A crashing check names itself from the worker, with what it printed before.
     EXPECT_NE(out.find("---- b_aborts stdout ----\nbefore abort\n\n"
                        "fatal error: test 'b_aborts' crashed: SIGABRT (aborted)\n"
+                       "  at <SRC>/tests/fixtures/crashes.cpp:31 in b_aborts\n"
                        "note: process crashed: signal 6 (SIGABRT)\n"),
               std::string::npos)
         << out;
@@ -218,6 +220,8 @@ TEST(Supervise, CrashingExitingAndHangingChecksAreEachReportedOnce) {
                                 "before the null dereference\n\n"
                                 "fatal error: test 'd_dereferences_null' crashed: SIGSEGV "
                                 "(invalid memory reference)\n"
+                                "  at <SRC>/tests/fixtures/crashes.cpp:39 in d_dereferences_null\n"
+                                "  address 0x0 (near null)\n"
                                 "note: process crashed: signal 11 (SIGSEGV)\n";
     // Under a sanitizer its own handler may report a null dereference and exit instead.
     EXPECT_TRUE(out.find(crashed) != std::string::npos ||
@@ -236,10 +240,13 @@ TEST(Supervise, CrashingExitingAndHangingChecksAreEachReportedOnce) {
     EXPECT_NE(out.find("---- h_hangs stdout ----\nnote: killed after 1 s\n"), std::string::npos)
         << out;
     // The overflow is reported to the supervisor, not on standard error, once, naming the check.
-    EXPECT_NE(out.find("---- j_overflows_the_stack stdout ----\n"
-                       "fatal error: test 'j_overflows_the_stack' ran out of stack space\n"
-                       "note: process crashed: signal 6 (SIGABRT)\n"),
-              std::string::npos)
+    // Where in recurse() the stack runs out depends on the compiler.
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex("---- j_overflows_the_stack stdout ----\n"
+                        "fatal error: test 'j_overflows_the_stack' ran out of stack space\n"
+                        "  at <SRC>/tests/fixtures/crashes.cpp:1[4-8] in recurse\n"
+                        "  address 0x[0-9a-f]+ \\(stack guard page\\)\n"
+                        "note: process crashed: signal 6 \\(SIGABRT\\)\n")))
         << out;
     EXPECT_EQ(r.err.find("stack"), std::string::npos) << r.err;
     // One note for the whole run, though the failures happen in different workers.
