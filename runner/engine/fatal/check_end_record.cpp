@@ -58,7 +58,7 @@ void set_check_end_record_fd(int fd) { record_fd.store(fd); }
 bool check_end_records_on() { return record_fd.load() >= 0; }
 
 void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_output,
-                            std::string_view site) {
+                            std::string_view site, std::string_view more_output) {
   const int fd = record_fd.load();
   if (fd < 0) return;
   std::string_view output;
@@ -68,10 +68,10 @@ void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_o
   }
   const bool started = check != nullptr && !check->on_body_thread();
   const CheckEndHeader header = make_header(check != nullptr ? check->index() : kNoCheck, end,
-                                            started, getpid(), output.size(),
+                                            started, getpid(), output.size() + more_output.size(),
                                             static_cast<std::uint32_t>(site.size()));
   const std::uint64_t trailer = header.checksum ^ kTrailerMix;
-  if (output.empty() && site.empty()) {
+  if (output.empty() && more_output.empty() && site.empty()) {
     // One write: a pipe keeps it whole beside other writers.
     char whole[sizeof header + sizeof trailer];
     std::memcpy(whole, &header, sizeof header);
@@ -81,6 +81,7 @@ void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_o
   }
   write_raw(fd, &header, sizeof header);
   write_raw(fd, output.data(), output.size());
+  write_raw(fd, more_output.data(), more_output.size());
   write_raw(fd, site.data(), site.size());
   write_raw(fd, &trailer, sizeof trailer);
 }
@@ -95,7 +96,7 @@ std::vector<CheckEndRecord> read_check_end_records(std::string_view bytes, bool*
     if (whole) std::memcpy(&header, bytes.data(), sizeof header);
     whole = whole && header.magic == kMagic && header.checksum == checksum_of(header) &&
             header.kind >= static_cast<std::uint8_t>(CheckEndKind::crash) &&
-            header.kind <= static_cast<std::uint8_t>(CheckEndKind::uncaught_panic) &&
+            header.kind <= static_cast<std::uint8_t>(CheckEndKind::sanitizer_report) &&
             header.started_thread <= 1 &&
             header.output_size <= bytes.size() - sizeof header &&
             header.site_size <= bytes.size() - sizeof header - header.output_size &&

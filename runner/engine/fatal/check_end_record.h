@@ -41,10 +41,10 @@ void set_check_end_record_fd(int fd);
 bool check_end_records_on();
 
 // Writes one record for `check` (null: a failure outside any check) ended as `end` on the
-// calling thread, with its captured output when `with_output` and the lines of `site`. Safe in a
-// signal handler.
+// calling thread, with its captured output when `with_output` followed by `more_output`, and
+// the lines of `site`. Safe in a signal handler.
 void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_output,
-                            std::string_view site = {});
+                            std::string_view site = {}, std::string_view more_output = {});
 
 // One record as read back.
 struct CheckEndRecord {

@@ -24,6 +24,10 @@ bool agrees(const CheckEnd& end, std::optional<int> status) {
       return WIFEXITED(*status) && WEXITSTATUS(*status) == 101;
     case CheckEndKind::late_failure:
       return true;
+    case CheckEndKind::sanitizer_report:
+      // Its exit code, or an abort where the sanitizer is told to abort.
+      return (WIFEXITED(*status) && WEXITSTATUS(*status) != 0) ||
+             (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT);
   }
   return false;
 }
