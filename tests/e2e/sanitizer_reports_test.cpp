@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "support/golden.h"
@@ -30,22 +31,33 @@ std::string report_line(const std::string& what) {
 
 struct Case {
   const char* check;
-  std::string report;  // a line of the sanitizer's own report
-  std::string summary;  // the beginning of its summary line
+  std::string report;   // a line of the sanitizer's own report
+  std::string summary;  // the beginning of its summary line, where it writes one
+  // Supervised, the report is the check's output (the undefined-behaviour runtime of this
+  // compiler writes its report to standard error whatever it is told).
+  bool report_in_output;
 };
 
 std::vector<Case> cases() {
   const std::string source = "<SRC>/tests/fixtures/sanitizer_reports/checks.cpp:";
   return {
       {"overflows_a_heap_buffer", "ERROR: AddressSanitizer: heap-buffer-overflow",
-       "AddressSanitizer: heap-buffer-overflow " + source + report_line("heap")},
-      {"overflows_a_signed_int", "runtime error: signed integer overflow",
-       "UndefinedBehaviorSanitizer: undefined-behavior " + source + report_line("overflow")},
+       "AddressSanitizer: heap-buffer-overflow " + source + report_line("heap"), true},
+      {"overflows_a_signed_int",
+       source + report_line("overflow") + ":[0-9]+: runtime error: signed integer overflow", "",
+       false},
   };
 }
 
-std::string named(const char* check) {
-  return std::string("fatal error: test '") + check + "' triggered a sanitizer report\n  ";
+std::string named(const Case& c) {
+  return std::string("fatal error: test '") + c.check + "' triggered a sanitizer report\n" +
+         (c.summary.empty() ? "" : "  " + c.summary);
+}
+
+std::size_t find_pattern(const std::string& text, const std::string& pattern) {
+  std::smatch found;
+  if (!std::regex_search(text, found, std::regex(pattern))) return std::string::npos;
+  return static_cast<std::size_t>(found.position(0));
 }
 
 TEST(SanitizerReports, InProcessTheReportIsFollowedByTheCheckThatTriggeredIt) {
@@ -54,8 +66,8 @@ TEST(SanitizerReports, InProcessTheReportIsFollowedByTheCheckThatTriggeredIt) {
     auto r = run(fixture("sanitizer_reports"), {.args = {"--exact", c.check}});
     EXPECT_NE(r.exit_code, 0);
     const std::string err = mask_times(r.err);
-    const std::size_t report = err.find(c.report);
-    const std::size_t line = err.find("\n" + named(c.check) + c.summary);
+    const std::size_t report = find_pattern(err, c.report);
+    const std::size_t line = err.find("\n" + named(c));
     EXPECT_NE(report, std::string::npos) << err;
     EXPECT_NE(line, std::string::npos) << err;
     EXPECT_LT(report, line) << err;
@@ -70,13 +82,16 @@ TEST(SanitizerReports, SupervisedTheCheckFailsWithTheReportAsItsOutputAndTheRunG
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.check);
     const std::size_t block = out.find(std::string("---- ") + c.check + " stdout ----\n");
-    const std::size_t report = out.find(c.report, block);
-    const std::size_t line = out.find(named(c.check) + c.summary, block);
     EXPECT_NE(block, std::string::npos) << out;
-    EXPECT_NE(report, std::string::npos) << out;
-    EXPECT_NE(line, std::string::npos) << out;
-    EXPECT_LT(report, line) << out;
-    EXPECT_EQ(r.err.find(c.report), std::string::npos) << r.err;
+    EXPECT_NE(out.find(named(c), block), std::string::npos) << out;
+    EXPECT_NE(out.find("note: process exited with status 1\n", block), std::string::npos) << out;
+    const std::string in_block = block == std::string::npos ? "" : out.substr(block);
+    if (c.report_in_output) {
+      EXPECT_LT(find_pattern(in_block, c.report), in_block.find(named(c))) << out;
+      EXPECT_EQ(find_pattern(mask_times(r.err), c.report), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(find_pattern(mask_times(r.err), c.report), std::string::npos) << r.err;
+    }
   }
   EXPECT_NE(out.find("test result: FAILED. 2 passed; 2 failed;"), std::string::npos) << out;
 }

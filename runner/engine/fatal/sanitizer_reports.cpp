@@ -1,5 +1,7 @@
 #include "engine/fatal/sanitizer_reports.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -72,10 +74,37 @@ void on_sanitizer_death() {
   write_raw(last_report_fd(), summary);
 }
 
+// Each sanitizer runtime that is a library of its own (the undefined-behaviour one beside the
+// address one) keeps its own death callback and report descriptor: `set` is done in each.
+template <class Set>
+void in_each_runtime(const char* function, Set set) {
+  using Found = struct {
+    const char* function;
+    Set* set;
+  };
+  Found found{function, &set};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* found = static_cast<Found*>(data);
+        const char* name = info->dlpi_name;
+        if (name == nullptr || std::strstr(name, "san") == nullptr) return 0;
+        void* library = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+        if (library == nullptr) return 0;
+        if (void* entry = dlsym(library, found->function)) (*found->set)(entry);
+        dlclose(library);
+        return 0;
+      },
+      &found);
+}
+
 }  // namespace
 
 void install_sanitizer_report_hooks() {
-  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(on_sanitizer_death);
+  if (__sanitizer_set_death_callback == nullptr) return;
+  __sanitizer_set_death_callback(on_sanitizer_death);
+  in_each_runtime("__sanitizer_set_death_callback", [](void* entry) {
+    reinterpret_cast<void (*)(void (*)())>(entry)(on_sanitizer_death);
+  });
 }
 
 void keep_sanitizer_reports_for_records() {
@@ -83,7 +112,11 @@ void keep_sanitizer_reports_for_records() {
   const int fd = memfd_create("sanitizer reports", MFD_CLOEXEC);
   if (fd < 0) return;
   kept_reports_fd.store(fd);
-  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+  void* report_fd = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd));
+  __sanitizer_set_report_fd(report_fd);
+  in_each_runtime("__sanitizer_set_report_fd", [report_fd](void* entry) {
+    reinterpret_cast<void (*)(void*)>(entry)(report_fd);
+  });
 }
 
 RUNNER_END_NAMESPACE
@@ -96,6 +129,10 @@ extern "C" void __sanitizer_report_error_summary(const char* summary) {
   const std::size_t size = text.size() < sizeof summary_text ? text.size() : sizeof summary_text;
   std::memcpy(summary_text, text.data(), size);
   summary_size.store(size);
+  // The runtime's own hook writes the line: so does this one, where its reports go.
+  const int fd = kept_reports_fd.load();
+  write_raw(fd >= 0 ? fd : STDERR_FILENO, summary != nullptr ? std::string_view(summary) : "");
+  write_raw(fd >= 0 ? fd : STDERR_FILENO, "\n");
   const CheckContext* check = check_context_of_this_thread();
   summary_check.store(check);
   // A report outside any check is passed on at once: nothing else would show it.
