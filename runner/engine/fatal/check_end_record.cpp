@@ -96,7 +96,7 @@ std::vector<CheckEndRecord> read_check_end_records(std::string_view bytes, bool*
     if (whole) std::memcpy(&header, bytes.data(), sizeof header);
     whole = whole && header.magic == kMagic && header.checksum == checksum_of(header) &&
             header.kind >= static_cast<std::uint8_t>(CheckEndKind::crash) &&
-            header.kind <= static_cast<std::uint8_t>(CheckEndKind::sanitizer_report) &&
+            header.kind <= static_cast<std::uint8_t>(CheckEndKind::crash_site) &&
             header.started_thread <= 1 &&
             header.output_size <= bytes.size() - sizeof header &&
             header.site_size <= bytes.size() - sizeof header - header.output_size &&

@@ -25,11 +25,9 @@ std::atomic<CrashNotice> crash_notice{nullptr};
 constexpr time_t kLookUpSeconds = 10;
 
 // While the owner of the last report looks up where a fault happened: what to end with if that
-// goes wrong, and the record still owed when check-end records are on.
+// goes wrong.
 std::atomic<int> looking_up_signal{0};
 std::atomic<bool> looking_up_overflow{false};
-std::atomic<const CheckContext*> owed_record_check{nullptr};
-CheckEnd owed_record_end;
 
 void end_with_signal(int signal) {
   struct sigaction action {};
@@ -85,12 +83,13 @@ void write_crash_report(const CheckContext& check, CheckEnd end, const FaultSite
     write_fault_site(last_report_fd(), site);
     return;
   }
-  // One record: the lines are looked up first, and a fault on the way writes it without them.
-  owed_record_end = end;
-  owed_record_check.store(&check);
+  // The crash at once, where it happened in a record of its own: looking that up may take longer
+  // than the supervisor waits for a check.
+  write_check_end_record(&check, end, true);
   std::string_view lines = look_up_fault_site(site);
-  owed_record_check.store(nullptr);
-  write_check_end_record(&check, end, true, lines);
+  if (!lines.empty()) {
+    write_check_end_record(&check, CheckEnd{CheckEndKind::crash_site, end.code}, false, lines);
+  }
 }
 
 void write_fault_site(int fd, const FaultSite& site) {
@@ -102,9 +101,6 @@ bool faulted_while_reporting() {
 }
 
 void end_nested_fault() {
-  if (const CheckContext* check = owed_record_check.exchange(nullptr)) {
-    write_check_end_record(check, owed_record_end, true);
-  }
   if (looking_up_overflow.load()) abort_after_report();
   end_with_signal(looking_up_signal.load());
   abort_after_report();

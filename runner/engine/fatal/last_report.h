@@ -25,8 +25,8 @@ bool claim_last_report();
 void write_last_report(const CheckContext& check, CheckEnd end);
 
 // The last report of a check whose thread received a fatal signal: what write_last_report writes,
-// then the lines that say where the fault happened (with check-end records on, one record holds
-// both). Safe in a signal handler; only for the thread that claimed the last report.
+// then the lines that say where the fault happened (with check-end records on, a record of the
+// crash, then one of where it happened). Safe in a signal handler; only for the thread that claimed the last report.
 void write_crash_report(const CheckContext& check, CheckEnd end, const FaultSite& site);
 
 // The lines that say where the fault happened, to `fd`. Looking that up reads debug information
@@ -35,8 +35,8 @@ void write_crash_report(const CheckContext& check, CheckEnd end, const FaultSite
 void write_fault_site(int fd, const FaultSite& site);
 
 // True on the thread that is looking up where a fault happened: a fatal signal's handler that
-// finds it so calls end_nested_fault, which writes the record still owed without the lines and
-// ends the process with the signal that started the report. Safe in a signal handler.
+// finds it so calls end_nested_fault, which ends the process with the signal that started the
+// report (its first lines, or its record, are written by then). Safe in a signal handler.
 bool faulted_while_reporting();
 [[noreturn]] void end_nested_fault();
 

@@ -11,8 +11,12 @@ namespace {
 // A check that crashed re-raises its signal; one that ran out of stack or could not catch a
 // panic aborts; one that called
 // exit ends the process with 101. Anything else means another thread ended it first.
-bool agrees(const CheckEnd& end, std::optional<int> status) {
-  if (!status) return false;
+// A crash told before this process ended the worker for its time: it was busy dying.
+bool agrees(const CheckEnd& end, std::optional<int> status, bool killed_for_time) {
+  if (!status) {
+    return killed_for_time &&
+           (end.kind == CheckEndKind::crash || end.kind == CheckEndKind::stack_overflow);
+  }
   switch (end.kind) {
     case CheckEndKind::crash:
       return WIFSIGNALED(*status) && WTERMSIG(*status) == end.code;
@@ -23,6 +27,7 @@ bool agrees(const CheckEnd& end, std::optional<int> status) {
     case CheckEndKind::quick_exit:
       return WIFEXITED(*status) && WEXITSTATUS(*status) == 101;
     case CheckEndKind::late_failure:
+    case CheckEndKind::crash_site:
       return true;
     case CheckEndKind::sanitizer_report:
       // Its exit code, or an abort where the sanitizer is told to abort.
@@ -47,9 +52,18 @@ std::vector<CheckEndRecord> trusted_records(const WorkerEnding& ending) {
     if (record.check && (*record.check >= ending.started.size() || !ending.started[*record.check])) {
       continue;
     }
+    if (record.end.kind == CheckEndKind::crash_site) {
+      // Belongs to the crash just before it.
+      if (!trusted.empty() && trusted.back().check == record.check &&
+          (trusted.back().end.kind == CheckEndKind::crash ||
+           trusted.back().end.kind == CheckEndKind::stack_overflow)) {
+        trusted.back().site = std::move(record.site);
+      }
+      continue;
+    }
     if (record.end.kind != CheckEndKind::late_failure) {
       // Only one thread may end the process; what it says must match how the process ended.
-      if (ending_seen || !agrees(record.end, ending.status)) continue;
+      if (ending_seen || !agrees(record.end, ending.status, ending.killed_for_time)) continue;
       ending_seen = true;
     }
     trusted.push_back(std::move(record));
@@ -81,6 +95,10 @@ Recovery recover(const WorkerEnding& ending) {
     recovery.blamed = ended_by->check;
     for (std::size_t id : ending.running) {
       if (id != *recovery.blamed) recovery.again.push_back(id);
+    }
+    if (!ending.status) {
+      recovery.crashed_by =
+          ended_by->end.kind == CheckEndKind::crash ? ended_by->end.code : SIGABRT;
     }
     recovery.record = std::move(ended_by);
     return recovery;

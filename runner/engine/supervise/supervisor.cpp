@@ -704,7 +704,9 @@ class Supervisor {
       std::string output;
       if (recovery.record) output = ended_check_output(descriptor(*recovery.blamed).name,
                                                        *recovery.record);
-      return fail(*recovery.blamed, cause, start_of(*recovery.blamed), std::move(output));
+      const std::string why =
+          recovery.crashed_by ? "process crashed: " + signal_text(*recovery.crashed_by) : cause;
+      return fail(*recovery.blamed, why, start_of(*recovery.blamed), std::move(output));
     }
     for (std::size_t id : recovery.killed) {
       explained_ = true;
