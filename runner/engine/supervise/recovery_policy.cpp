@@ -81,6 +81,9 @@ Recovery recover(const WorkerEnding& ending) {
       ended_by = std::move(record);
     }
   }
+  if (ended_by && !ending.status) {
+    recovery.crashed_by = ended_by->end.kind == CheckEndKind::crash ? ended_by->end.code : SIGABRT;
+  }
   if (ending.done) {
     // Ended after its work: any other end than status 0 fails the run, unless a late failure
     // told of it already (the worker then ends with 101).
@@ -95,10 +98,6 @@ Recovery recover(const WorkerEnding& ending) {
     recovery.blamed = ended_by->check;
     for (std::size_t id : ending.running) {
       if (id != *recovery.blamed) recovery.again.push_back(id);
-    }
-    if (!ending.status) {
-      recovery.crashed_by =
-          ended_by->end.kind == CheckEndKind::crash ? ended_by->end.code : SIGABRT;
     }
     recovery.record = std::move(ended_by);
     return recovery;

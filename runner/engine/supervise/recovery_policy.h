@@ -43,8 +43,8 @@ struct Recovery {
   // how it ended when the worker said so.
   std::optional<std::size_t> blamed;
   std::optional<CheckEndRecord> record;
-  // The signal the blamed check crashed with, when this process ended the worker while it
-  // reported the crash: the check failed by the crash, not by its time.
+  // The signal a check's thread crashed the worker with, when this process ended the worker
+  // while it reported the crash: what ended it was the crash, not the time.
   std::optional<int> crashed_by;
   // Running checks that fail as killed after TEST_KILL_AFTER.
   std::vector<std::size_t> killed;
