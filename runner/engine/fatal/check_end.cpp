@@ -47,7 +47,7 @@ class Text {
 
 }  // namespace
 
-std::size_t describe_check_end(CheckEnd end, bool started_thread,
+std::size_t describe_check_end(AbruptEnd end, bool started_thread,
                                char (&out)[kCheckEndTextSize]) {
   Text text(out);
   std::string_view detail;
@@ -83,7 +83,7 @@ std::size_t describe_check_end(CheckEnd end, bool started_thread,
   return text.size();
 }
 
-std::string check_end_text(CheckEnd end, bool started_thread) {
+std::string check_end_text(AbruptEnd end, bool started_thread) {
   char out[kCheckEndTextSize];
   return std::string(out, describe_check_end(end, started_thread, out));
 }

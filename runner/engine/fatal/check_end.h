@@ -20,7 +20,8 @@ enum class CheckEndKind : std::uint8_t {
   crash_site = 8,        // where the crash of the record before happened; no end of its own
 };
 
-struct CheckEnd {
+// How a check ended abruptly: the kind and its code.
+struct AbruptEnd {
   CheckEndKind kind = CheckEndKind::crash;
   int code = 0;
 };
@@ -29,8 +30,8 @@ struct CheckEnd {
 // "crashed on a thread it started: SIGSEGV (invalid memory reference)". Written into `out`
 // (128 bytes are enough); returns the length. Safe in a signal handler.
 inline constexpr std::size_t kCheckEndTextSize = 128;
-std::size_t describe_check_end(CheckEnd end, bool started_thread,
+std::size_t describe_check_end(AbruptEnd end, bool started_thread,
                                char (&out)[kCheckEndTextSize]);
-std::string check_end_text(CheckEnd end, bool started_thread);
+std::string check_end_text(AbruptEnd end, bool started_thread);
 
 RUNNER_END_NAMESPACE

@@ -25,7 +25,7 @@ std::uint64_t checksum_of(const CheckEndHeader& header) {
   return hash;
 }
 
-CheckEndHeader make_header(std::uint64_t check, CheckEnd end, bool started_thread, pid_t pid,
+CheckEndHeader make_header(std::uint64_t check, AbruptEnd end, bool started_thread, pid_t pid,
                            std::uint64_t output_size, std::uint32_t site_size) {
   CheckEndHeader header;
   header.magic = kMagic;
@@ -57,7 +57,7 @@ void set_check_end_record_fd(int fd) { record_fd.store(fd); }
 
 bool check_end_records_on() { return record_fd.load() >= 0; }
 
-void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_output,
+void write_check_end_record(const CheckContext* check, AbruptEnd end, bool with_output,
                             std::string_view site, std::string_view more_output) {
   const int fd = record_fd.load();
   if (fd < 0) return;
@@ -113,7 +113,7 @@ std::vector<CheckEndRecord> read_check_end_records(std::string_view bytes, bool*
     }
     CheckEndRecord record;
     if (header.check != kNoCheck) record.check = header.check;
-    record.end = CheckEnd{static_cast<CheckEndKind>(header.kind), header.code};
+    record.end = AbruptEnd{static_cast<CheckEndKind>(header.kind), header.code};
     record.started_thread = header.started_thread == 1;
     record.pid = header.pid;
     record.output.assign(bytes.substr(sizeof header, header.output_size));

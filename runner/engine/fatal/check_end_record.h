@@ -43,13 +43,13 @@ bool check_end_records_on();
 // Writes one record for `check` (null: a failure outside any check) ended as `end` on the
 // calling thread, with its captured output when `with_output` followed by `more_output`, and
 // the lines of `site`. Safe in a signal handler.
-void write_check_end_record(const CheckContext* check, CheckEnd end, bool with_output,
+void write_check_end_record(const CheckContext* check, AbruptEnd end, bool with_output,
                             std::string_view site = {}, std::string_view more_output = {});
 
 // One record as read back.
 struct CheckEndRecord {
   std::optional<std::size_t> check;
-  CheckEnd end;
+  AbruptEnd end;
   bool started_thread = false;
   pid_t pid = 0;
   std::string output;

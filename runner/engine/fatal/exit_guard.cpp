@@ -22,7 +22,7 @@ using ExitFunction = void (*)(int);
 void stop_if_called_by_a_check(CheckEndKind kind, int status) {
   const CheckContext* check = check_context_of_this_thread();
   if (check == nullptr || death_statement_running()) return;
-  if (claim_last_report()) write_last_report(*check, CheckEnd{kind, status});
+  if (claim_last_report()) write_last_report(*check, AbruptEnd{kind, status});
   end_process(101);
 }
 

@@ -24,7 +24,7 @@ void report_fatal_signal(int signal, const siginfo_t* info, const void* context)
   if (!last_report_written()) {
     const CheckContext* check = check_context_of_this_thread();
     if (check != nullptr && claim_last_report()) {
-      write_crash_report(*check, CheckEnd{CheckEndKind::crash, signal},
+      write_crash_report(*check, AbruptEnd{CheckEndKind::crash, signal},
                          FaultSite{signal, info, context, false});
       notice_crash(signal, *check);
     }
@@ -47,7 +47,7 @@ void report_fatal_signal(int signal, const siginfo_t* info, const void* context)
 void report_uncaught_panic() {
   const CheckContext* check = check_context_of_this_thread();
   if (check == nullptr || !claim_last_report()) return;
-  write_last_report(*check, CheckEnd{CheckEndKind::uncaught_panic, 0});
+  write_last_report(*check, AbruptEnd{CheckEndKind::uncaught_panic, 0});
   notice_crash(SIGABRT, *check);
 }
 

@@ -77,7 +77,7 @@ int last_report_fd() {
   return report_fd.load();
 }
 
-void write_crash_report(const CheckContext& check, CheckEnd end, const FaultSite& site) {
+void write_crash_report(const CheckContext& check, AbruptEnd end, const FaultSite& site) {
   if (!check_end_records_on()) {
     write_last_report(check, end);
     write_fault_site(last_report_fd(), site);
@@ -88,7 +88,7 @@ void write_crash_report(const CheckContext& check, CheckEnd end, const FaultSite
   write_check_end_record(&check, end, true);
   std::string_view lines = look_up_fault_site(site);
   if (!lines.empty()) {
-    write_check_end_record(&check, CheckEnd{CheckEndKind::crash_site, end.code}, false, lines);
+    write_check_end_record(&check, AbruptEnd{CheckEndKind::crash_site, end.code}, false, lines);
   }
 }
 
@@ -123,7 +123,7 @@ bool claim_last_report() {
   for (;;) pause();
 }
 
-void write_last_report(const CheckContext& check, CheckEnd end) {
+void write_last_report(const CheckContext& check, AbruptEnd end) {
   if (check_end_records_on()) {
     write_check_end_record(&check, end, true);
     return;

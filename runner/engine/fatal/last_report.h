@@ -22,12 +22,12 @@ bool claim_last_report();
 // "fatal error: test '{name}' {how it ended}\n" (see describe_check_end); the calling thread
 // tells whether it was the check's own. Where check-end records are on (a supervisor reads
 // them), a record goes there instead. Safe in a signal handler.
-void write_last_report(const CheckContext& check, CheckEnd end);
+void write_last_report(const CheckContext& check, AbruptEnd end);
 
 // The last report of a check whose thread received a fatal signal: what write_last_report writes,
 // then the lines that say where the fault happened (with check-end records on, a record of the
 // crash, then one of where it happened). Safe in a signal handler; only for the thread that claimed the last report.
-void write_crash_report(const CheckContext& check, CheckEnd end, const FaultSite& site);
+void write_crash_report(const CheckContext& check, AbruptEnd end, const FaultSite& site);
 
 // The lines that say where the fault happened, to `fd`. Looking that up reads debug information
 // in a dying process: should it fault too, or hang, the process still dies of the first signal

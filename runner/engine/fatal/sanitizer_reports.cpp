@@ -65,7 +65,7 @@ void on_sanitizer_death() {
     site_size = size + 3;
   }
   const std::string_view summary(site, site_size);
-  const CheckEnd end{CheckEndKind::sanitizer_report, 0};
+  const AbruptEnd end{CheckEndKind::sanitizer_report, 0};
   if (check_end_records_on()) {
     write_check_end_record(check, end, true, summary, take_kept_reports());
     return;

@@ -102,7 +102,7 @@ void handle_fault(int signal, siginfo_t* info, void* context) {
     const FaultSite site{signal, info, context, true};
     if (check != nullptr && (check_end_records_on() || last_report_fd() != STDERR_FILENO)) {
       if (claim_last_report()) {
-        write_crash_report(*check, CheckEnd{CheckEndKind::stack_overflow, 0}, site);
+        write_crash_report(*check, AbruptEnd{CheckEndKind::stack_overflow, 0}, site);
       }
       abort_after_report();
     }

@@ -158,7 +158,7 @@ void default_panic_hook(const PanicInfo& info) {
   if (context && check_over) {
     check_held.unlock();
     note_failure_outside_checks();
-    const CheckEnd late{CheckEndKind::late_failure, 0};
+    const AbruptEnd late{CheckEndKind::late_failure, 0};
     if (check_end_records_on()) {
       write_check_end_record(context.get(), late, false);
     } else {
@@ -170,7 +170,7 @@ void default_panic_hook(const PanicInfo& info) {
     context->count_failure(check_held);
   } else if (!context && !info.fatal) {
     note_failure_outside_checks();
-    write_check_end_record(nullptr, CheckEnd{CheckEndKind::late_failure, 0}, false);
+    write_check_end_record(nullptr, AbruptEnd{CheckEndKind::late_failure, 0}, false);
   }
   const bool expected = context && info.fatal && context->expects_panic() &&
                         context->on_body_thread() && !check_over;

@@ -12,7 +12,7 @@ namespace {
 // panic aborts; one that called
 // exit ends the process with 101. Anything else means another thread ended it first.
 // A crash told before this process ended the worker for its time: it was busy dying.
-bool agrees(const CheckEnd& end, std::optional<int> status, bool killed_for_time) {
+bool agrees(const AbruptEnd& end, std::optional<int> status, bool killed_for_time) {
   if (!status) {
     return killed_for_time &&
            (end.kind == CheckEndKind::crash || end.kind == CheckEndKind::stack_overflow);

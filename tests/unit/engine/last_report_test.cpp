@@ -32,13 +32,13 @@ TEST(LastReport, WritesTheCapturedOutputThenNamesTheCheckOnTheChosenDescriptor) 
   CheckContext nothing_printed("nothing_printed", empty, "", 0, 0);
   {
     BodyThreadMark body(own_thread);
-    write_last_report(own_thread, CheckEnd{CheckEndKind::crash, SIGBUS});
+    write_last_report(own_thread, AbruptEnd{CheckEndKind::crash, SIGBUS});
   }
   // This thread runs no body of started_thread's check.
-  write_last_report(started_thread, CheckEnd{CheckEndKind::exit, 3});
+  write_last_report(started_thread, AbruptEnd{CheckEndKind::exit, 3});
   {
     BodyThreadMark body(nothing_printed);
-    write_last_report(nothing_printed, CheckEnd{CheckEndKind::quick_exit, 0});
+    write_last_report(nothing_printed, AbruptEnd{CheckEndKind::quick_exit, 0});
   }
   set_last_report_fd(STDERR_FILENO);
   close(ends[1]);

@@ -25,7 +25,7 @@ CheckEndRecord record(std::optional<std::size_t> check, CheckEndKind kind, int c
                       pid_t pid = kWorker, std::string output = "printed\n") {
   CheckEndRecord r;
   r.check = check;
-  r.end = CheckEnd{kind, code};
+  r.end = AbruptEnd{kind, code};
   r.started_thread = kind == CheckEndKind::late_failure;
   r.pid = pid;
   r.output = std::move(output);
