@@ -178,37 +178,48 @@ TEST(ProcessEnds, FatalSignalsAndExitCallsNameTheCheck) {
   auto before = [](const std::string& what) {
     return "printf before " + what + "\ncout before " + what + "\n";
   };
+  // Where the crash happened, in the fixture's own source.
+  auto at = [](const std::string& line_in_function) {
+    return "  at " + std::string(SOURCE_ROOT) + "/tests/fixtures/escapes.cpp:" + line_in_function +
+           "\n";
+  };
   const Case cases[] = {
       {"dereferences_null", SIGSEGV,
        output("dereferences_null", before("the crash")) +
            "\nfatal error: test 'dereferences_null' crashed: SIGSEGV \\(invalid memory "
-           "reference\\)\n",
+           "reference\\)\n" +
+           at("26 in write_near_null") + "  address 0x10 \\(near null\\)\n",
        false},
       {"crashes_on_a_started_thread", SIGSEGV,
        output("crashes_on_a_started_thread",
               before("the crash") + "printf from the started thread\n") +
            "\nfatal error: test 'crashes_on_a_started_thread' crashed on a thread it started: "
-           "SIGSEGV \\(invalid memory reference\\)\n",
+           "SIGSEGV \\(invalid memory reference\\)\n" +
+           at("26 in write_near_null") + "  address 0x10 \\(near null\\)\n",
        false},
       {"calls_abort", SIGABRT,
        output("calls_abort", before("abort")) +
-           "\nfatal error: test 'calls_abort' crashed: SIGABRT \\(aborted\\)\n",
+           "\nfatal error: test 'calls_abort' crashed: SIGABRT \\(aborted\\)\n" +
+           at("53 in calls_abort"),
        false},
       // The message of the failed assert is written through stderr, so it is captured too.
       {"fails_c_assert", SIGABRT,
        output("fails_c_assert", before("assert")) +
            "escapes: [^\n]*escapes.cpp:[0-9]+: void fails_c_assert\\(\\): Assertion `1 \\+ 1 == "
            "3' failed.\n"
-           "\nfatal error: test 'fails_c_assert' crashed: SIGABRT \\(aborted\\)\n",
+           "\nfatal error: test 'fails_c_assert' crashed: SIGABRT \\(aborted\\)\n" +
+           at("58 in fails_c_assert"),
        false},
       // The undefined-behaviour sanitizer reports the division itself and ends the process.
       {"divides_by_zero", SIGFPE,
        output("divides_by_zero", before("the division")) +
-           "\nfatal error: test 'divides_by_zero' crashed: SIGFPE \\(arithmetic exception\\)\n",
+           "\nfatal error: test 'divides_by_zero' crashed: SIGFPE \\(arithmetic exception\\)\n" +
+           at("30 in divide"),
        kUndefinedBehaviourSanitizer},
       {"executes_a_trap", SIGILL,
        output("executes_a_trap", before("the trap")) +
-           "\nfatal error: test 'executes_a_trap' crashed: SIGILL \\(illegal instruction\\)\n",
+           "\nfatal error: test 'executes_a_trap' crashed: SIGILL \\(illegal instruction\\)\n" +
+           at("69 in executes_a_trap"),
        false},
       {"calls_exit_zero", 0,
        output("calls_exit_zero", before("exit")) +

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ test_support::RunResult run_case(const FaultCase& c, const std::vector<std::stri
                                               {"LATE_FAULTS_DIR", markers.path()}}});
 }
 
+// A crash report without the lines that say where the crash happened.
+std::string without_crash_sites(const std::string& text) {
+  return std::regex_replace(text, std::regex("\n  (at|in|address) [^\n]*"), "");
+}
+
 std::string summary(std::size_t passed, std::size_t failed) {
   return "test result: FAILED. " + std::to_string(passed) + " passed; " + std::to_string(failed) +
          " failed; 0 ignored; 0 measured; 9 filtered out; finished in <TIME>s\n\n";
@@ -58,8 +64,8 @@ TEST(SuperviseFaults, EveryFaultFailsTheRunAndNamesTheCheckBehindIt) {
        "\nrunning 2 tests\ntest a_crashes_later ... ok\ntest b_gives_the_go ... ok\n\n" +
            summary(2, 0),
        "\nfatal error: test 'a_crashes_later' crashed on a thread it started: SIGSEGV (invalid "
-       "memory reference)\nnote: process crashed: signal 11 (SIGSEGV), after the test had been "
-       "reported\n",
+       "memory reference)\n"
+       "note: process crashed: signal 11 (SIGSEGV), after the test had been reported\n",
        2, 0, 1, {}},
       {"a started thread calls exit(3) after its check passed",
        {"a_exits_later", "b_gives_the_go"},
@@ -84,8 +90,8 @@ TEST(SuperviseFaults, EveryFaultFailsTheRunAndNamesTheCheckBehindIt) {
        "1",
        "\nrunning 2 tests\ntest c_forks_a_helper_that_exits ... ok\ntest d_crashes ... "
        "FAILED\n\nfailures:\n\n---- d_crashes stdout ----\nbefore the crash\n\nfatal error: "
-       "test 'd_crashes' crashed: SIGSEGV (invalid memory reference)\nnote: process crashed: "
-       "signal 11 (SIGSEGV)\n\nfailures:\n    d_crashes\n\n" +
+       "test 'd_crashes' crashed: SIGSEGV (invalid memory reference)\n"
+       "note: process crashed: signal 11 (SIGSEGV)\n\nfailures:\n    d_crashes\n\n" +
            summary(1, 1),
        "",
        1, 1, 0, {{"d_crashes", "process crashed: signal 11 (SIGSEGV)"}}},
@@ -119,8 +125,10 @@ TEST(SuperviseFaults, EveryFaultFailsTheRunAndNamesTheCheckBehindIt) {
       EXPECT_NE(pretty.out.find("\ntest result: FAILED. "), std::string::npos) << pretty.out;
       continue;
     }
-    EXPECT_EQ(mask_times(pretty.out), c.out);
-    EXPECT_EQ(mask_times(pretty.err), c.err);
+    // Where a crash happened is looked up after the crash is told: a worker ended for its time
+    // meanwhile (under load) tells it without (the crash sites test has that).
+    EXPECT_EQ(without_crash_sites(mask_times(pretty.out)), c.out);
+    EXPECT_EQ(without_crash_sites(mask_times(pretty.err)), c.err);
 
     auto json = run_case(c, {"--format", "json"});
     EXPECT_EQ(json.exit_code, 101);

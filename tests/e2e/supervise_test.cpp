@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,7 +203,10 @@ TEST(Supervise, CrashingExitingAndHangingChecksAreEachReportedOnce) {
     SCOPED_TRACE(std::string("threads ") + threads);
     auto r = run_crashes(threads, "pretty");
     EXPECT_EQ(r.exit_code, 101);
-    const std::string out = mask_times(r.out);
+    // Where a crash happened is looked up after the crash is told: a worker ended for its time
+    // meanwhile (under load) tells it without (the crash sites test has that).
+    const std::string out = std::regex_replace(
+        mask_times(r.out), std::regex("\n  (at|in|address) [^\n]*"), "");
     for (const std::string& name : kCrashChecks) {
       const bool fails = name.find("passes") == std::string::npos;
       EXPECT_EQ(occurrences(out, "test " + name + " ... "), 1u) << name << "\n" << out;

@@ -68,6 +68,11 @@ std::size_t describe_check_end(AbruptEnd end, bool started_thread,
     case CheckEndKind::late_failure:
       text.add("failed after it had ended");
       break;
+    case CheckEndKind::crash_site:
+      break;
+    case CheckEndKind::sanitizer_report:
+      text.add("triggered a sanitizer report");
+      break;
     case CheckEndKind::uncaught_panic:
       text.add("aborted");
       detail = ": a panic could not be caught";

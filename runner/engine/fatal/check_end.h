@@ -16,6 +16,8 @@ enum class CheckEndKind : std::uint8_t {
   stack_overflow = 4,  // the process aborts once this is reported
   late_failure = 5,    // a failure on a started thread after the check had ended; no end
   uncaught_panic = 6,  // std::terminate: the process aborts once this is reported
+  sanitizer_report = 7,  // a sanitizer's report ends the process its own way
+  crash_site = 8,        // where the crash of the record before happened; no end of its own
 };
 
 // How a check ended abruptly: the kind and its code.

@@ -30,7 +30,7 @@ std::uint64_t checksum_of(const CheckEndHeader& header) {
 }
 
 CheckEndHeader make_header(std::uint64_t check, AbruptEnd end, bool started_thread, pid_t pid,
-                           std::uint64_t output_size) {
+                           std::uint64_t output_size, std::uint32_t site_size) {
   CheckEndHeader header;
   header.magic = kMagic;
   header.check = check;
@@ -39,6 +39,7 @@ CheckEndHeader make_header(std::uint64_t check, AbruptEnd end, bool started_thre
   header.code = end.code;
   header.kind = static_cast<std::uint8_t>(end.kind);
   header.started_thread = started_thread ? 1 : 0;
+  header.site_size = site_size;
   header.checksum = checksum_of(header);
   return header;
 }
@@ -67,7 +68,8 @@ void set_check_end_record_fd(int fd) {
 
 bool check_end_records_on() { return record_fd.load() >= 0; }
 
-void write_check_end_record(const CheckContext* check, AbruptEnd end, bool with_output) {
+void write_check_end_record(const CheckContext* check, AbruptEnd end, bool with_output,
+                            std::string_view site, std::string_view more_output) {
   const int fd = record_fd.load();
   if (fd < 0) return;
   // A record is never written into another file; without it the worker's end still fails the
@@ -84,9 +86,10 @@ void write_check_end_record(const CheckContext* check, AbruptEnd end, bool with_
   }
   const bool started = check != nullptr && !check->on_body_thread();
   const CheckEndHeader header = make_header(check != nullptr ? check->index() : kNoCheck, end,
-                                            started, getpid(), output.size());
+                                            started, getpid(), output.size() + more_output.size(),
+                                            static_cast<std::uint32_t>(site.size()));
   const std::uint64_t trailer = header.checksum ^ kTrailerMix;
-  if (output.empty()) {
+  if (output.empty() && more_output.empty() && site.empty()) {
     // One write: a pipe keeps it whole beside other writers.
     char whole[sizeof header + sizeof trailer];
     std::memcpy(whole, &header, sizeof header);
@@ -96,6 +99,8 @@ void write_check_end_record(const CheckContext* check, AbruptEnd end, bool with_
   }
   write_raw(fd, &header, sizeof header);
   write_raw(fd, output.data(), output.size());
+  write_raw(fd, more_output.data(), more_output.size());
+  write_raw(fd, site.data(), site.size());
   write_raw(fd, &trailer, sizeof trailer);
 }
 
@@ -109,12 +114,15 @@ std::vector<CheckEndRecord> read_check_end_records(std::string_view bytes, bool*
     if (whole) std::memcpy(&header, bytes.data(), sizeof header);
     whole = whole && header.magic == kMagic && header.checksum == checksum_of(header) &&
             header.kind >= static_cast<std::uint8_t>(CheckEndKind::crash) &&
-            header.kind <= static_cast<std::uint8_t>(CheckEndKind::uncaught_panic) &&
+            header.kind <= static_cast<std::uint8_t>(CheckEndKind::crash_site) &&
             header.started_thread <= 1 &&
             header.output_size <= bytes.size() - sizeof header &&
-            bytes.size() - sizeof header - header.output_size >= sizeof trailer;
+            header.site_size <= bytes.size() - sizeof header - header.output_size &&
+            bytes.size() - sizeof header - header.output_size - header.site_size >=
+                sizeof trailer;
+    const std::size_t body = whole ? header.output_size + header.site_size : 0;
     if (whole) {
-      std::memcpy(&trailer, bytes.data() + sizeof header + header.output_size, sizeof trailer);
+      std::memcpy(&trailer, bytes.data() + sizeof header + body, sizeof trailer);
       whole = trailer == (header.checksum ^ kTrailerMix);
     }
     if (!whole) {
@@ -127,8 +135,9 @@ std::vector<CheckEndRecord> read_check_end_records(std::string_view bytes, bool*
     record.started_thread = header.started_thread == 1;
     record.pid = header.pid;
     record.output.assign(bytes.substr(sizeof header, header.output_size));
+    record.site.assign(bytes.substr(sizeof header + header.output_size, header.site_size));
     records.push_back(std::move(record));
-    bytes.remove_prefix(sizeof header + header.output_size + sizeof trailer);
+    bytes.remove_prefix(sizeof header + body + sizeof trailer);
   }
   return records;
 }
@@ -136,10 +145,11 @@ std::vector<CheckEndRecord> read_check_end_records(std::string_view bytes, bool*
 std::string encode_check_end_record(const CheckEndRecord& record) {
   const CheckEndHeader header =
       make_header(record.check ? *record.check : kNoCheck, record.end, record.started_thread,
-                  record.pid, record.output.size());
+                  record.pid, record.output.size(), static_cast<std::uint32_t>(record.site.size()));
   const std::uint64_t trailer = header.checksum ^ kTrailerMix;
   std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
   bytes += record.output;
+  bytes += record.site;
   bytes.append(reinterpret_cast<const char*>(&trailer), sizeof trailer);
   return bytes;
 }

@@ -18,7 +18,8 @@ RUNNER_BEGIN_NAMESPACE
 // A process that runs checks for a supervisor tells it how a check ended the process (or failed
 // late) in fixed-layout records on a pipe, never in text: a header, the check's captured output,
 // then a trailer that repeats the header's checksum. Both ends are the same executable, so the
-// layout is native. A record whose trailer is missing or wrong was torn and counts for nothing.
+// layout is native. A crash's record holds the lines that say where it happened after the output.
+// A record whose trailer is missing or wrong was torn and counts for nothing.
 struct CheckEndHeader {
   std::uint64_t magic = 0;
   std::uint64_t check = 0;        // the check's number in the run, or kNoCheck
@@ -27,7 +28,8 @@ struct CheckEndHeader {
   std::int32_t code = 0;
   std::uint8_t kind = 0;
   std::uint8_t started_thread = 0;
-  std::uint8_t reserved[6] = {};
+  std::uint8_t reserved[2] = {};
+  std::uint32_t site_size = 0;  // bytes of the lines that say where a fault happened, after those
   std::uint64_t checksum = 0;  // of every field above
 };
 static_assert(sizeof(CheckEndHeader) == 48);
@@ -39,8 +41,10 @@ void set_check_end_record_fd(int fd);
 bool check_end_records_on();
 
 // Writes one record for `check` (null: a failure outside any check) ended as `end` on the
-// calling thread, with its captured output when `with_output`. Safe in a signal handler.
-void write_check_end_record(const CheckContext* check, AbruptEnd end, bool with_output);
+// calling thread, with its captured output when `with_output` followed by `more_output`, and
+// the lines of `site`. Safe in a signal handler.
+void write_check_end_record(const CheckContext* check, AbruptEnd end, bool with_output,
+                            std::string_view site = {}, std::string_view more_output = {});
 
 // One record as read back.
 struct CheckEndRecord {
@@ -49,6 +53,7 @@ struct CheckEndRecord {
   bool started_thread = false;
   pid_t pid = 0;
   std::string output;
+  std::string site;  // where it crashed: whole lines, or empty
 };
 
 // The whole records at the start of `bytes`, in order; reading stops at the first one that is

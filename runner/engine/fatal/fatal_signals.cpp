@@ -12,18 +12,20 @@
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
-void handle_fatal_signal(int signal, siginfo_t* info, void* /*context*/) {
-  report_fatal_signal(signal, info);
+void handle_fatal_signal(int signal, siginfo_t* info, void* context) {
+  if (faulted_while_reporting()) end_nested_fault();
+  report_fatal_signal(signal, info, context);
 }
 
 }  // namespace
 
-void report_fatal_signal(int signal, const siginfo_t* info) {
+void report_fatal_signal(int signal, const siginfo_t* info, const void* context) {
   // After a panic report or a stack-overflow report the abort says nothing more.
   if (!last_report_written()) {
     const CheckContext* check = check_context_of_this_thread();
     if (check != nullptr && claim_last_report()) {
-      write_last_report(*check, AbruptEnd{CheckEndKind::crash, signal});
+      write_crash_report(*check, AbruptEnd{CheckEndKind::crash, signal},
+                         FaultSite{signal, info, context, false});
       notice_crash(signal, *check);
     }
   }
@@ -55,7 +57,8 @@ void install_fatal_signal_handler() {
     set_uncaught_panic_report(report_uncaught_panic);
     struct sigaction action {};
     action.sa_sigaction = handle_fatal_signal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // A fault while the report is written comes back here, to end the process as the first.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
   });

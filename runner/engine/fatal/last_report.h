@@ -4,6 +4,7 @@
 
 #include "engine/context/check_context.h"
 #include "engine/fatal/check_end.h"
+#include "engine/fatal/fault_site.h"
 
 RUNNER_BEGIN_NAMESPACE
 
@@ -22,6 +23,22 @@ bool claim_last_report();
 // tells whether it was the check's own. Where check-end records are on (a supervisor reads
 // them), a record goes there instead. Safe in a signal handler.
 void write_last_report(const CheckContext& check, AbruptEnd end);
+
+// The last report of a check whose thread received a fatal signal: what write_last_report writes,
+// then the lines that say where the fault happened (with check-end records on, a record of the
+// crash, then one of where it happened). Safe in a signal handler; only for the thread that claimed the last report.
+void write_crash_report(const CheckContext& check, AbruptEnd end, const FaultSite& site);
+
+// The lines that say where the fault happened, to `fd`. Looking that up reads debug information
+// in a dying process: should it fault too, or hang, the process still dies of the first signal
+// (see end_nested_fault). Safe in a signal handler; only for the owner of the last report.
+void write_fault_site(int fd, const FaultSite& site);
+
+// True on the thread that is looking up where a fault happened: a fatal signal's handler that
+// finds it so calls end_nested_fault, which ends the process with the signal that started the
+// report (its first lines, or its record, are written by then). Safe in a signal handler.
+bool faulted_while_reporting();
+[[noreturn]] void end_nested_fault();
 
 // Called on a thread whose check crashed the process, after its last report and before the
 // process dies: lets the run write what it already knows. Set by the run; must be safe in a

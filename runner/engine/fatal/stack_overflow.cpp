@@ -92,24 +92,31 @@ GuardArea find_guard_area() {
   return area;
 }
 
-void handle_fault(int signal, siginfo_t* info, void* /*context*/) {
+void handle_fault(int signal, siginfo_t* info, void* context) {
+  if (faulted_while_reporting()) end_nested_fault();
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (guard_area.high != 0 && address >= guard_area.low && address < guard_area.high) {
     // Where last reports go elsewhere (a supervisor reads them), the check is named there with
     // its output, like any other crash.
     const CheckContext* check = check_context_of_this_thread();
+    const FaultSite site{signal, info, context, true};
     if (check != nullptr && (check_end_records_on() || last_report_fd() != STDERR_FILENO)) {
-      if (claim_last_report()) write_last_report(*check, AbruptEnd{CheckEndKind::stack_overflow, 0});
+      if (claim_last_report()) {
+        write_crash_report(*check, AbruptEnd{CheckEndKind::stack_overflow, 0}, site);
+      }
       abort_after_report();
     }
     write_raw(STDERR_FILENO, "\nthread '");
     write_raw(STDERR_FILENO, current_thread_name());
     write_raw(STDERR_FILENO, "' ran out of stack space\nfatal error: stack overflow, aborting\n");
-    if (check != nullptr && claim_last_report()) notice_crash(SIGABRT, *check);
+    if (check != nullptr && claim_last_report()) {
+      write_fault_site(STDERR_FILENO, site);
+      notice_crash(SIGABRT, *check);
+    }
     abort_after_report();
   }
   // Any other fault: named when a check caused it, then the default action.
-  report_fatal_signal(signal, info);
+  report_fatal_signal(signal, info, context);
 }
 
 }  // namespace
@@ -138,7 +145,8 @@ void install_stack_overflow_handler() {
   std::call_once(once, [] {
     struct sigaction action {};
     action.sa_sigaction = handle_fault;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // A fault while the report is written comes back here, to end the process as the first.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     sigaction(SIGSEGV, &action, nullptr);
     sigaction(SIGBUS, &action, nullptr);

@@ -27,19 +27,6 @@ std::string demangle(const char* name) {
   return demangled_name(name);
 }
 
-FrameRole role_of(const void* function_start) {
-  if (function_start == nullptr) return FrameRole::ordinary;
-  if (function_start == reinterpret_cast<const void*>(&detail::panic_with_payload) ||
-      function_start == reinterpret_cast<const void*>(&detail::take_escaped_panic) ||
-      function_start == reinterpret_cast<const void*>(&detail::report_nonfatal_failure)) {
-    return FrameRole::panic_entry;
-  }
-  if (function_start == reinterpret_cast<const void*>(&call_check_body) ||
-      function_start == reinterpret_cast<const void*>(&run_started_thread)) {
-    return FrameRole::check_entry;
-  }
-  return FrameRole::ordinary;
-}
 
 #ifdef RUNNER_SOURCE_POSITIONS
 
@@ -86,7 +73,7 @@ StackFrame resolve(void* return_address) {
     backtrace_pcinfo(debug_info(), pc, add_position, ignore_error, &frame.symbols);
   }
 #endif
-  frame.role = role_of(start);
+  frame.role = role_of_function(start);
   if (frame.symbols.empty()) frame.symbols.push_back(FrameSymbol{});
   // The symbol table knows functions the debug information may not (or the other way round).
   if (frame.symbols.back().function.empty() && found) {
@@ -128,6 +115,20 @@ void append_omitted(std::string& out, std::size_t count) {
 }
 
 }  // namespace
+
+FrameRole role_of_function(const void* function_start) {
+  if (function_start == nullptr) return FrameRole::ordinary;
+  if (function_start == reinterpret_cast<const void*>(&detail::panic_with_payload) ||
+      function_start == reinterpret_cast<const void*>(&detail::take_escaped_panic) ||
+      function_start == reinterpret_cast<const void*>(&detail::report_nonfatal_failure)) {
+    return FrameRole::panic_entry;
+  }
+  if (function_start == reinterpret_cast<const void*>(&call_check_body) ||
+      function_start == reinterpret_cast<const void*>(&run_started_thread)) {
+    return FrameRole::check_entry;
+  }
+  return FrameRole::ordinary;
+}
 
 BacktraceStyle configured_backtrace_style() {
   return process_settings().backtrace;

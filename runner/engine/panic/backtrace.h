@@ -28,6 +28,10 @@ struct FrameSymbol {
 // inward of the function that calls a check's body.
 enum class FrameRole { ordinary, panic_entry, check_entry };
 
+// The role of the function that starts at `function_start` (null: unknown). Safe in a signal
+// handler.
+FrameRole role_of_function(const void* function_start);
+
 struct StackFrame {
   FrameRole role = FrameRole::ordinary;
   std::vector<FrameSymbol> symbols;

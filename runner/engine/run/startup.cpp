@@ -11,6 +11,8 @@
 #include "engine/run/interrupt.h"
 #include "engine/fatal/exit_guard.h"
 #include "engine/fatal/fatal_signals.h"
+#include "engine/fatal/sanitizer_reports.h"
+#include "engine/panic/crash_site.h"
 #include "engine/panic/panic_report.h"
 #include "engine/fatal/stack_overflow.h"
 #include "engine/check/thread_start_guard.h"
@@ -40,6 +42,8 @@ void install_process_hooks() {
   std::call_once(once, [] {
     install_capturing_streams();
     install_panic_report();
+    install_crash_site_report();
+    install_sanitizer_report_hooks();
     install_terminate_report();
     install_late_output_report();
     pthread_atfork(nullptr, nullptr, leave_forked_child_alone);

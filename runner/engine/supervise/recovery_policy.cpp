@@ -11,8 +11,12 @@ namespace {
 // A check that crashed re-raises its signal; one that ran out of stack or could not catch a
 // panic aborts; one that called
 // exit ends the process with 101. Anything else means another thread ended it first.
-bool agrees(const AbruptEnd& end, std::optional<int> status) {
-  if (!status) return false;
+// A crash told before this process ended the worker for its time: it was busy dying.
+bool agrees(const AbruptEnd& end, std::optional<int> status, bool killed_for_time) {
+  if (!status) {
+    return killed_for_time &&
+           (end.kind == CheckEndKind::crash || end.kind == CheckEndKind::stack_overflow);
+  }
   switch (end.kind) {
     case CheckEndKind::crash:
       return WIFSIGNALED(*status) && WTERMSIG(*status) == end.code;
@@ -23,7 +27,12 @@ bool agrees(const AbruptEnd& end, std::optional<int> status) {
     case CheckEndKind::quick_exit:
       return WIFEXITED(*status) && WEXITSTATUS(*status) == 101;
     case CheckEndKind::late_failure:
+    case CheckEndKind::crash_site:
       return true;
+    case CheckEndKind::sanitizer_report:
+      // Its exit code, or an abort where the sanitizer is told to abort.
+      return (WIFEXITED(*status) && WEXITSTATUS(*status) != 0) ||
+             (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT);
   }
   return false;
 }
@@ -43,9 +52,18 @@ std::vector<CheckEndRecord> trusted_records(const WorkerEnding& ending) {
     if (record.check && (*record.check >= ending.started.size() || !ending.started[*record.check])) {
       continue;
     }
+    if (record.end.kind == CheckEndKind::crash_site) {
+      // Belongs to the crash just before it.
+      if (!trusted.empty() && trusted.back().check == record.check &&
+          (trusted.back().end.kind == CheckEndKind::crash ||
+           trusted.back().end.kind == CheckEndKind::stack_overflow)) {
+        trusted.back().site = std::move(record.site);
+      }
+      continue;
+    }
     if (record.end.kind != CheckEndKind::late_failure) {
       // Only one thread may end the process; what it says must match how the process ended.
-      if (ending_seen || !agrees(record.end, ending.status)) continue;
+      if (ending_seen || !agrees(record.end, ending.status, ending.killed_for_time)) continue;
       ending_seen = true;
     }
     trusted.push_back(std::move(record));
@@ -62,6 +80,9 @@ Recovery recover(const WorkerEnding& ending) {
     } else {
       ended_by = std::move(record);
     }
+  }
+  if (ended_by && !ending.status) {
+    recovery.crashed_by = ended_by->end.kind == CheckEndKind::crash ? ended_by->end.code : SIGABRT;
   }
   if (ending.done) {
     // Ended after its work: any other end than status 0 fails the run, unless a late failure
@@ -122,7 +143,7 @@ std::string ended_check_output(std::string_view name, const CheckEndRecord& reco
     output += '\n';
   }
   output += "fatal error: test '" + std::string(name) + "' " +
-            check_end_text(record.end, record.started_thread) + "\n";
+            check_end_text(record.end, record.started_thread) + "\n" + record.site;
   return output;
 }
 

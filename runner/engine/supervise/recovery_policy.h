@@ -48,6 +48,9 @@ struct Recovery {
   // how it ended when the worker said so.
   std::optional<std::size_t> blamed;
   std::optional<CheckEndRecord> record;
+  // The signal a check's thread crashed the worker with, when this process ended the worker
+  // while it reported the crash: what ended it was the crash, not the time.
+  std::optional<int> crashed_by;
   // Running checks that fail as killed after TEST_KILL_AFTER.
   std::vector<std::size_t> killed;
   // Running checks that run again in the next worker, and those that run again one at a time.
@@ -66,7 +69,7 @@ std::vector<CheckEndRecord> trusted_records(const WorkerEnding& ending);
 Recovery recover(const WorkerEnding& ending);
 
 // The output a check that ended its worker is reported with: what it had printed, then the
-// line "fatal error: test '{name}' ..." that says how.
+// line "fatal error: test '{name}' ..." that says how, and the lines that say where.
 std::string ended_check_output(std::string_view name, const CheckEndRecord& record);
 
 RUNNER_END_NAMESPACE

@@ -26,6 +26,7 @@
 #include "engine/check/launch.h"
 #include "engine/context/check_context.h"
 #include "engine/fatal/check_end_record.h"
+#include "engine/fatal/sanitizer_reports.h"
 #include "engine/panic/panic_report.h"
 #include "engine/run/scheduler.h"
 #include "engine/supervise/worker_protocol.h"
@@ -197,6 +198,7 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   // A check that crashes or exits the worker (or fails after its end) names itself, with its
   // output, to the supervisor in a record.
   set_check_end_record_fd(marker->report_fd);
+  keep_sanitizer_reports_for_records();
   // A worker whose supervisor is gone has nobody to report to.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != marker->supervisor) end_process(101);

@@ -739,8 +739,10 @@ class Supervisor {
     ending.isolating = batch.isolating;
     if (ending.started.empty()) ending.started = started;
     Recovery recovery = recover(ending);
+    const std::string why =
+        recovery.crashed_by ? "process crashed: " + signal_text(*recovery.crashed_by) : cause;
     for (const RunFault& fault : recovery.faults) {
-      RUNNER_TRY(report_fault(fault, cause,
+      RUNNER_TRY(report_fault(fault, why,
                               ending.done ? "after its last test" : "while no test was running"));
     }
     const bool fault_stop = fault_stops_run(options_, !recovery.faults.empty());
@@ -769,7 +771,7 @@ class Supervisor {
       std::string output;
       if (recovery.record) output = ended_check_output(descriptor(*recovery.blamed).name,
                                                        *recovery.record);
-      return fail(*recovery.blamed, cause, start_of(*recovery.blamed), std::move(output));
+      return fail(*recovery.blamed, why, start_of(*recovery.blamed), std::move(output));
     }
     for (std::size_t id : recovery.killed) {
       explained_ = true;

@@ -1,7 +1,12 @@
 // Paths that end the process: each runs in a child process of its own.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -11,6 +16,8 @@
 #include "core/text.h"
 #include "engine/capture/capture_guards.h"
 #include "engine/context/thread_identity.h"
+#include "engine/fatal/check_end_record.h"
+#include "engine/fatal/fault_site.h"
 #include "runner/panic.h"
 #include "runner/print.h"
 #include "unit/engine/check_runs.h"
@@ -128,6 +135,54 @@ TEST_F(FatalPath, CheckThreadsGetTheConfiguredStack) {
                body_thread == current_thread_id(), static_cast<int>(run.record.outcome.kind),
                run.record.captured_output.c_str());
   std::exit(0);
+}
+
+volatile int zero_divisor = 0;
+
+[[gnu::noinline]] int divide(int dividend, int divisor) {
+  return dividend / divisor;
+}
+
+// Looking up where the fault happened faults too.
+std::size_t faulting_site_writer(const FaultSite&, char*, std::size_t) {
+  *reinterpret_cast<volatile int*>(16) = 1;
+  return 0;
+}
+
+// A check divides by zero while the crash site cannot be looked up; with `records`, the report
+// goes as a check-end record to that file.
+[[noreturn]] void divide_while_the_site_faults(const char* records) {
+  unsetenv("TEST_BACKTRACE");
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  install_process_hooks();
+  install_capture_guards();
+  set_fault_site_writer(faulting_site_writer);
+  if (records != nullptr) set_check_end_record_fd(open(records, O_WRONLY | O_CREAT | O_TRUNC, 0600));
+  TestCase test_case = dynamic_case("divides", [] {
+    print("before\n");
+    divide(1, zero_divisor);
+    return CheckResult::success();
+  });
+  run_check(test_case);
+  std::exit(0);
+}
+
+TEST_F(FatalPath, AFaultWhileTheCrashSiteIsLookedUpEndsTheProcessWithTheFirstSignal) {
+  EXPECT_EXIT(divide_while_the_site_faults(nullptr), testing::KilledBySignal(SIGFPE),
+              "\n---- divides stdout ----\nbefore\n\nfatal error: test 'divides' crashed: "
+              "SIGFPE \\(arithmetic exception\\)\n$");
+  // The record the supervisor reads is written all the same, without the site.
+  const std::string path = testing::TempDir() + "crash_site_records";
+  EXPECT_EXIT(divide_while_the_site_faults(path.c_str()), testing::KilledBySignal(SIGFPE), "");
+  std::stringstream bytes;
+  bytes << std::ifstream(path, std::ios::binary).rdbuf();
+  std::vector<CheckEndRecord> records = read_check_end_records(bytes.str());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].end.kind, CheckEndKind::crash);
+  EXPECT_EQ(records[0].end.code, SIGFPE);
+  EXPECT_EQ(records[0].output, "before\n");
+  EXPECT_EQ(records[0].site, "");
+  std::remove(path.c_str());
 }
 
 TEST_F(FatalPath, NoThreadToSpareRunsTheCheckOnTheCallingThread) {

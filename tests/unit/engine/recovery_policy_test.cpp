@@ -65,6 +65,29 @@ TEST(CheckEndRecord, ReadsBackWhatWasWrittenAndStopsAtATornOne) {
   EXPECT_TRUE(read_check_end_records("fatal error: test 'a' crashed: SIGSEGV\n").empty());
 }
 
+// A crash's record carries the lines that say where it happened, after the output.
+TEST(CheckEndRecord, KeepsTheCrashSiteApartFromTheOutput) {
+  CheckEndRecord crash = record(3, CheckEndKind::crash, SIGFPE);
+  crash.site = "  at f.cpp:4 in f()\n";
+  const std::string bytes = encode_check_end_record(crash) + crash_of(1, SIGSEGV);
+  bool torn = true;
+  std::vector<CheckEndRecord> read = read_check_end_records(bytes, &torn);
+  EXPECT_FALSE(torn);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].output, "printed\n");
+  EXPECT_EQ(read[0].site, "  at f.cpp:4 in f()\n");
+  EXPECT_EQ(read[1].site, "");
+  // A site that claims more bytes than follow makes the record torn.
+  EXPECT_EQ(read_check_end_records(bytes.substr(0, bytes.size() - crash_of(1, SIGSEGV).size() - 9),
+                                   &torn)
+                .size(),
+            0u);
+  EXPECT_TRUE(torn);
+  EXPECT_EQ(ended_check_output("c", read[0]),
+            "printed\n\nfatal error: test 'c' crashed: SIGFPE (arithmetic exception)\n"
+            "  at f.cpp:4 in f()\n");
+}
+
 // What the worker wrote and how it ended, against what the supervisor does about it.
 TEST(RecoveryPolicy, RecordsCountOnlyWhenTheyAgreeWithTheWorkersEnd) {
   struct Case {
