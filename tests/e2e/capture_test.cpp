@@ -12,14 +12,15 @@ namespace {
 using test_support::fixture;
 using test_support::mask_times;
 using test_support::run;
+using test_support::same_columns;
 
 const std::string kNote =
     "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n";
 
 std::string report(const std::string& thread, int line, const std::string& message) {
-  return "\nthread '" + thread +
-         "' (<TID>) panicked at <SRC>/tests/fixtures/capture.cpp:" + std::to_string(line) +
-         ":16:\n" + message + "\n";
+  return same_columns("\nthread '" + thread +
+                      "' (<TID>) panicked at <SRC>/tests/fixtures/capture.cpp:" +
+                      std::to_string(line) + ":16:\n" + message + "\n");
 }
 
 std::string summary(int passed, int failed, int filtered_out) {
@@ -32,7 +33,7 @@ TEST(Capture, OutputOfThreadsTheCheckStartsLandsInItsFailureBlock) {
   auto r = run(fixture("capture"), {.args = {"--test-threads", "1", "prints_from_threads"}});
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(mask_times(r.out),
+  EXPECT_EQ(same_columns(mask_times(r.out)),
             "\nrunning 1 test\ntest prints_from_threads ... FAILED\n\nfailures:\n\n"
             "---- prints_from_threads stdout ----\n"
             "from the check\nfrom std::thread\nfrom std::async\nfrom pthread_create\n" +
@@ -57,7 +58,7 @@ TEST(Capture, ConcurrentChecksKeepTheirOutputApart) {
            block(second, note_on_left == (second == "left")) +
            "\n\nfailures:\n    printer_left\n    printer_right\n" + summary(0, 2, 1);
   };
-  std::string out = mask_times(r.out);
+  std::string out = same_columns(mask_times(r.out));
   EXPECT_TRUE(out == expected("left", "right", true) || out == expected("left", "right", false) ||
               out == expected("right", "left", true) || out == expected("right", "left", false))
       << out;
@@ -87,7 +88,7 @@ TEST(Capture, NoCaptureWritesStraightToTheStreams) {
               "\nfailures:\n\nfailures:\n    prints_from_threads\n" +
                   summary(0, 1, 2))
         << c.what;
-    EXPECT_EQ(mask_times(r.err),
+    EXPECT_EQ(same_columns(mask_times(r.err)),
               "from std::async\n" + report("prints_from_threads", 41, "show the output") + kNote)
         << c.what;
   }

@@ -11,6 +11,7 @@ namespace {
 using test_support::fixture;
 using test_support::mask_times;
 using test_support::run;
+using test_support::same_columns;
 using test_support::TempDir;
 
 test_support::RunResult run_fail_fast(const std::string& threads, const std::string& skip) {
@@ -19,20 +20,20 @@ test_support::RunResult run_fail_fast(const std::string& threads, const std::str
                                     .env = {{"TEST_ALLOW_UNSTABLE", "1"}}});
 }
 
-const std::string kFailureSection =
+const std::string kFailureSection = same_columns(
     "\nfailures:\n\n"
     "---- b_fails stdout ----\n"
     "\nthread 'b_fails' (<TID>) panicked at <SRC>/tests/fixtures/fail_fast.cpp:38:16:\n"
     "first failure\n"
     "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n"
-    "\n\nfailures:\n    b_fails\n";
+    "\n\nfailures:\n    b_fails\n");
 
 TEST(FailFast, OneThreadStopsAfterTheFirstFailureAndCountsOnlyWhatWasReported) {
   auto r = run_fail_fast("1", "sleeper");
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(r.err, "");
   // c_not_reached writes straight to descriptor 1 if it ever runs.
-  EXPECT_EQ(mask_times(r.out),
+  EXPECT_EQ(same_columns(mask_times(r.out)),
             "\nrunning 3 tests\ntest ab_passes ... ok\ntest b_fails ... FAILED\n" +
                 kFailureSection +
                 "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 1 filtered "
@@ -46,7 +47,7 @@ TEST(FailFast, TwoThreadsLeaveTheRunningCheckUnreportedAndDoNotWaitForIt) {
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(mask_times(r.out),
+  EXPECT_EQ(same_columns(mask_times(r.out)),
             "\nrunning 3 tests\ntest b_fails ... FAILED\n" + kFailureSection +
                 "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 1 filtered "
                 "out; finished in <TIME>s\n\n");

@@ -281,7 +281,8 @@ TEST(ReportFiles, KillLimitPastTheClockNeverKills) {
 // goes to the null device here).
 TEST(ReportFiles, JunitReportOfShortLinesStaysProportional) {
   TempDir dir;
-  constexpr std::size_t kBytes = 20'000'000;
+  // Sanitized builds skip the memory figure below, so they need no large report to show it.
+  constexpr std::size_t kBytes = runner::kSanitizedBuild ? 2'000'000 : 20'000'000;
   const std::string report = dir.file("report.xml");
   auto r = run("/bin/sh",
                {.args = {"-c",

@@ -32,6 +32,15 @@ std::string mask_times(const std::string& text) {
   return s;
 }
 
+std::string same_columns(const std::string& text) {
+#if defined(__clang__)
+  static const std::regex column(R"((\.(cpp|h)):([0-9]+):[0-9]+)");
+  return std::regex_replace(text, column, "$1:$3:<COL>");
+#else
+  return text;
+#endif
+}
+
 std::string compare_golden(const std::string& name, const std::string& actual) {
   std::string path = std::string(GOLDEN_DIR) + "/" + name;
   const char* update = std::getenv("UPDATE_GOLDEN");
@@ -45,6 +54,7 @@ std::string compare_golden(const std::string& name, const std::string& actual) {
   }
   std::string expected = read_file(path);
   if (expected == actual) return {};
+  if (same_columns(expected) == same_columns(actual)) return {};
   return "differs from golden file (UPDATE_GOLDEN=1 rewrites it):\n" +
          unified_diff(expected, actual, path, "actual output");
 }

@@ -8,6 +8,10 @@ namespace test_support {
 // time="0.001") with fixed placeholders so that reports can be compared byte for byte.
 std::string mask_times(const std::string& text);
 
+// Source locations are compared by file and line only under clang, which counts the column of a
+// call from where g++ does not; under g++ the text is returned as it is.
+std::string same_columns(const std::string& text);
+
 // A unified diff (3 lines of context) that turns `expected` into `actual`, with headers naming
 // them; empty when they are equal. A last line without a newline is marked as such.
 std::string unified_diff(const std::string& expected, const std::string& actual,

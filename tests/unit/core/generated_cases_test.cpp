@@ -68,30 +68,30 @@ TEST(SplitTypeList, TopLevelCommasAndNoQualifiers) {
 
 // Types and functions declared in the namespaces a check might be declared in.
 struct AtGlobalScope {};
-static const char* at_global_scope() { return __PRETTY_FUNCTION__; }
+[[maybe_unused]] static const char* at_global_scope() { return __PRETTY_FUNCTION__; }
 namespace outer {
 struct Plain {};
-static const char* plain() { return __PRETTY_FUNCTION__; }
+[[maybe_unused]] static const char* plain() { return __PRETTY_FUNCTION__; }
 namespace inner {
 struct Nested {};
-static const char* nested() { return __PRETTY_FUNCTION__; }
+[[maybe_unused]] static const char* nested() { return __PRETTY_FUNCTION__; }
 }
 namespace {
 struct Hidden {};
-const char* hidden() { return __PRETTY_FUNCTION__; }
+[[maybe_unused]] const char* hidden() { return __PRETTY_FUNCTION__; }
 namespace deeper {
 struct Hidden {};
-const char* hidden() { return __PRETTY_FUNCTION__; }
+[[maybe_unused]] const char* hidden() { return __PRETTY_FUNCTION__; }
 }  // namespace deeper
 }  // namespace
 inline namespace v2 {
 struct Versioned {};
-static const char* versioned() { return __PRETTY_FUNCTION__; }
+[[maybe_unused]] static const char* versioned() { return __PRETTY_FUNCTION__; }
 }
 }  // namespace outer
 namespace {
 struct FileLocal {};
-const char* file_local() { return __PRETTY_FUNCTION__; }
+[[maybe_unused]] const char* file_local() { return __PRETTY_FUNCTION__; }
 }
 
 namespace {
