@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 
+#include "core/sanitized_build.h"
 #include "support/golden.h"
 #include "support/process.h"
 
@@ -96,7 +97,12 @@ TEST(FailFast, ARunFaultStopsTheRun) {
                                      " ... ok\ntest b_gives_the_go ... ok\n\ntest result: FAILED. "
                                      "2 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
                                      "finished in <TIME>s\n\n");
-    const std::string end = c.err_end;
+    // A sanitizer reports the started thread's fault itself, and the worker ends with its status.
+    const bool sanitized_crash =
+        runner::kSanitizedBuild && std::string(c.first) == "a_crashes_later";
+    const std::string end =
+        sanitized_crash ? "note: process exited with status 1, after the test had been reported\n"
+                        : c.err_end;
     EXPECT_TRUE(r.err.size() >= end.size() &&
                 r.err.compare(r.err.size() - end.size(), end.size(), end) == 0)
         << r.err;

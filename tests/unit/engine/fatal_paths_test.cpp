@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/sanitized_build.h"
 #include "cli/settings.h"
 #include "core/text.h"
 #include "engine/capture/capture_guards.h"
@@ -168,6 +169,9 @@ std::size_t faulting_site_writer(const FaultSite&, char*, std::size_t) {
 }
 
 TEST_F(FatalPath, AFaultWhileTheCrashSiteIsLookedUpEndsTheProcessWithTheFirstSignal) {
+  if (runner::kSanitizedBuild) {
+    GTEST_SKIP() << "the undefined-behaviour sanitizer reports the division before any signal";
+  }
   EXPECT_EXIT(divide_while_the_site_faults(nullptr), testing::KilledBySignal(SIGFPE),
               "\n---- divides stdout ----\nbefore\n\nfatal error: test 'divides' crashed: "
               "SIGFPE \\(arithmetic exception\\)\n$");
