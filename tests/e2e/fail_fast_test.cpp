@@ -97,9 +97,10 @@ TEST(FailFast, ARunFaultStopsTheRun) {
                                      " ... ok\ntest b_gives_the_go ... ok\n\ntest result: FAILED. "
                                      "2 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
                                      "finished in <TIME>s\n\n");
-    // A sanitizer reports the started thread's fault itself, and the worker ends with its status.
-    const bool sanitized_crash =
-        runner::kSanitizedBuild && std::string(c.first) == "a_crashes_later";
+    // The address sanitizer reports the started thread's fault itself, and the worker ends with
+    // its status.
+    const bool sanitized_crash = runner::kSanitizedBuild && !runner::kThreadSanitizerBuild &&
+                                 std::string(c.first) == "a_crashes_later";
     const std::string end =
         sanitized_crash ? "note: process exited with status 1, after the test had been reported\n"
                         : c.err_end;

@@ -200,7 +200,9 @@ bool in_c_library(const FrameInfo& info) {
   if (info.module == nullptr) return false;
   const char* base = std::strrchr(info.module, '/');
   base = base == nullptr ? info.module : base + 1;
-  for (std::string_view name : {"libc.so", "libc-", "libm.so", "libpthread", "ld-linux"}) {
+  // A sanitizer's runtime stands in for the C library's functions it intercepts (abort, ...).
+  for (std::string_view name : {"libc.so", "libc-", "libm.so", "libpthread", "ld-linux",
+                                "libasan.so", "libtsan.so", "libubsan.so", "liblsan.so"}) {
     if (starts_with(base, name)) return true;
   }
   return false;
