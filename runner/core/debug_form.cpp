@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <variant>
 
@@ -294,6 +295,10 @@ void put_address(DebugOut& out, std::uintptr_t address) {
 void put_bytes(DebugOut& out, const std::type_info& type, const void* object, std::size_t size) {
   if (type == typeid(std::monostate)) {
     out.put("monostate");
+    return;
+  }
+  if (type == typeid(std::nullopt_t)) {
+    out.put("nullopt");
     return;
   }
   out.put('<');

@@ -24,17 +24,17 @@ bool usable_as_name(const std::string& printed) {
 
 }  // namespace
 
-std::vector<std::string> case_names(const std::vector<detail::CaseNaming>& cases) {
+std::vector<std::string> case_names(std::span<const detail::CaseNaming> cases) {
   // How many cases could take each name; a printed form is used only when it is the only one.
   std::map<std::string, std::size_t> claims;
   for (const detail::CaseNaming& c : cases) {
-    if (c.label) ++claims[*c.label];
-    else if (c.printed) ++claims[*c.printed];
+    if (c.labelled) ++claims[c.label];
+    else if (!c.printed.empty()) ++claims[c.printed];
   }
   std::vector<bool> by_index(cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const detail::CaseNaming& c = cases[i];
-    by_index[i] = !c.label && !(c.printed && claims[*c.printed] == 1 && usable_as_name(*c.printed));
+    by_index[i] = !c.labelled && !(usable_as_name(c.printed) && claims[c.printed] == 1);
   }
   // A case named by its index takes that number from a case whose printed form is the same
   // number ({1, 1, 0}: the two ones are 0 and 1, so the zero is 2); repeat until nothing moves.
@@ -43,7 +43,7 @@ std::vector<std::string> case_names(const std::vector<detail::CaseNaming>& cases
     for (std::size_t i = 0; i < cases.size(); ++i) {
       if (!by_index[i]) continue;
       for (std::size_t j = 0; j < cases.size(); ++j) {
-        if (!by_index[j] && !cases[j].label && *cases[j].printed == std::to_string(i)) {
+        if (!by_index[j] && !cases[j].labelled && cases[j].printed == std::to_string(i)) {
           by_index[j] = true;
           moved = true;
         }
@@ -53,9 +53,9 @@ std::vector<std::string> case_names(const std::vector<detail::CaseNaming>& cases
   std::vector<std::string> names;
   names.reserve(cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    if (cases[i].label) names.push_back(*cases[i].label);
+    if (cases[i].labelled) names.push_back(cases[i].label);
     else if (by_index[i]) names.push_back(std::to_string(i));
-    else names.push_back(*cases[i].printed);
+    else names.push_back(cases[i].printed);
   }
   return names;
 }
@@ -115,7 +115,7 @@ void declare_cases(const std::type_info& scope, const char* name, const char* fi
 }  // namespace
 
 void detail::declare_table(const std::type_info& scope, const char* name, const char* file,
-                           std::size_t line, const std::vector<CaseNaming>& naming,
+                           std::size_t line, std::span<const CaseNaming> naming,
                            TableCases cases, std::initializer_list<Attribute> attributes) {
   // The cases live as long as any check made from them.
   std::shared_ptr<void> table(cases.cases, cases.destroy);
@@ -132,7 +132,7 @@ void detail::declare_table(const std::type_info& scope, const char* name, const 
 
 void detail::declare_typed(const std::type_info& scope, const char* name,
                            const char* written_types, const char* file, std::size_t line,
-                           const std::vector<CheckFunction>& bodies,
+                           std::span<const CheckFunction> bodies,
                            std::initializer_list<Attribute> attributes) {
   std::vector<std::string> names = split_type_list(written_types);
   if (names.size() != bodies.size()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,7 @@ RUNNER_BEGIN_NAMESPACE
 
 // One name per case of a table: its label, else its printed form when short and not shared with
 // another case, else its index.
-std::vector<std::string> case_names(const std::vector<detail::CaseNaming>& cases);
+std::vector<std::string> case_names(std::span<const detail::CaseNaming> cases);
 
 // The names of the types of a written list, without qualifiers: "int, std::map<int, int>"
 // gives "int" and "map<int, int>".

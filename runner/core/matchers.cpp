@@ -1,19 +1,20 @@
 #include "runner/matchers.h"
 
 #include <regex>
+#include <vector>
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // Kuhn's augmenting path: tries to give matcher `m` an element, moving others if need be.
-bool assign(const std::vector<std::vector<bool>>& fits, std::size_t m,
+bool assign(const bool* fits, std::size_t elements, std::size_t matchers, std::size_t m,
             std::vector<std::size_t>& owner_of_element, std::vector<bool>& visited) {
   constexpr std::size_t kFree = static_cast<std::size_t>(-1);
-  for (std::size_t e = 0; e < fits.size(); ++e) {
-    if (!fits[e][m] || visited[e]) continue;
+  for (std::size_t e = 0; e < elements; ++e) {
+    if (!fits[e * matchers + m] || visited[e]) continue;
     visited[e] = true;
     if (owner_of_element[e] == kFree ||
-        assign(fits, owner_of_element[e], owner_of_element, visited)) {
+        assign(fits, elements, matchers, owner_of_element[e], owner_of_element, visited)) {
       owner_of_element[e] = m;
       return true;
     }
@@ -51,12 +52,12 @@ std::string detail::with_reason(std::string text, const std::string& reason) {
   return text + ": " + reason;
 }
 
-std::size_t detail::unmatched_matcher(const std::vector<std::vector<bool>>& fits,
+std::size_t detail::unmatched_matcher(const bool* fits, std::size_t elements,
                                       std::size_t matchers) {
-  std::vector<std::size_t> owner_of_element(fits.size(), static_cast<std::size_t>(-1));
+  std::vector<std::size_t> owner_of_element(elements, static_cast<std::size_t>(-1));
   for (std::size_t m = 0; m < matchers; ++m) {
-    std::vector<bool> visited(fits.size(), false);
-    if (!assign(fits, m, owner_of_element, visited)) return m;
+    std::vector<bool> visited(elements, false);
+    if (!assign(fits, elements, matchers, m, owner_of_element, visited)) return m;
   }
   return matchers;
 }

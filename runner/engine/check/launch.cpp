@@ -200,7 +200,7 @@ class PosixCheckThread final : public CheckThread {
 
 BenchSamples summarise(const Bencher& bencher) {
   BenchSamples figures;
-  std::vector<double> samples = bencher.samples();
+  std::vector<double> samples(bencher.samples().begin(), bencher.samples().end());
   if (samples.empty()) return figures;
   std::sort(samples.begin(), samples.end());
   std::size_t middle = samples.size() / 2;

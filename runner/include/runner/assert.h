@@ -195,21 +195,21 @@ RUNNER_END_NAMESPACE
 #define RUNNER_DETAIL_EXPRESSION(severity, ...)                                          \
   RUNNER_DETAIL_VERDICT(                                                                 \
       severity, #__VA_ARGS__,                                                            \
-      ::runner::detail::judge(::runner::detail::ExpressionStart() <= __VA_ARGS__))
+      ::runner::detail::ExpressionStart() <= __VA_ARGS__)
 
 // The switch keeps a following `else` of the caller's own from binding to the macro's `if`.
-// The passing path is the judgement alone; the failure path is one call that takes the note.
-#define RUNNER_DETAIL_VERDICT(severity, text, judgement)                                 \
+// The passing path is the test alone; the failure path is one call that takes the note.
+#define RUNNER_DETAIL_VERDICT(severity, text, ...)                                       \
   switch (0)                                                                             \
   case 0:                                                                                \
   default:                                                                               \
     RUNNER_DETAIL_QUIET_BEGIN                                                            \
-    if (const ::runner::detail::Judgement runner_detail_judgement = judgement;           \
-        runner_detail_judgement.passed)                                                  \
+    if (::std::string* runner_detail_details = nullptr;                                  \
+        ::runner::detail::passes(runner_detail_details, __VA_ARGS__))                    \
       RUNNER_DETAIL_QUIET_END;                                                           \
     else                                                                                 \
       ::runner::detail::AssertionFailure(::runner::detail::Severity::severity, text,     \
-                                         runner_detail_judgement.details,                \
+                                         runner_detail_details,                          \
                                          ::runner::SourceLocation::current()) =          \
           ::runner::detail::MessageStream()
 

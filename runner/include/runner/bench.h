@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "runner/version.h"
 
@@ -31,7 +32,7 @@ class Bencher {
   void set_bytes(std::uint64_t bytes) { bytes_ = bytes; }
 
   // Nanoseconds per iteration of every measured sample.
-  const std::vector<double>& samples() const { return samples_; }
+  std::span<const double> samples() const { return {samples_, sample_count_}; }
   std::uint64_t bytes() const { return bytes_; }
   Mode mode() const { return mode_; }
 
@@ -47,18 +48,21 @@ class Bencher {
       if (spent >= 1'000'000 || iterations >= (1u << 30)) break;
       iterations *= 2;
     }
-    samples_.clear();
-    for (int s = 0; s < 50; ++s) {
+    sample_count_ = 0;
+    while (sample_count_ < kSamples) {
       std::uint64_t start = detail::bench_clock();
       for (std::uint64_t i = 0; i < iterations; ++i) f();
       std::uint64_t spent = detail::bench_clock() - start;
-      samples_.push_back(static_cast<double>(spent) / static_cast<double>(iterations));
+      samples_[sample_count_++] = static_cast<double>(spent) / static_cast<double>(iterations);
     }
   }
 
+  // A fixed number of samples, kept in place: no container header for every suite file.
+  static constexpr std::size_t kSamples = 50;
   Mode mode_;
   std::uint64_t bytes_ = 0;
-  std::vector<double> samples_;
+  std::size_t sample_count_ = 0;
+  double samples_[kSamples];
 };
 
 // Keeps the optimiser from removing a computation whose result is otherwise unused.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
 #include <string>
+#include <utility>
 
 #include "runner/version.h"
 
@@ -16,13 +16,14 @@ class CheckResult {
   static CheckResult success() { return CheckResult(); }
   static CheckResult failure(std::string message) { return CheckResult(std::move(message)); }
 
-  bool ok() const { return !message_.has_value(); }
-  const std::string& message() const { return *message_; }
+  bool ok() const { return ok_; }
+  const std::string& message() const { return message_; }
 
  private:
   CheckResult() = default;
-  explicit CheckResult(std::string message) : message_(std::move(message)) {}
-  std::optional<std::string> message_;
+  explicit CheckResult(std::string message) : ok_(false), message_(std::move(message)) {}
+  bool ok_ = true;
+  std::string message_;
 };
 
 // Turns a termination status into a result: 0 is success, anything else a failure.

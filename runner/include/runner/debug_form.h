@@ -11,15 +11,14 @@
 //   3. its `operator<<`,
 //   4. else its type name, size and bytes in hex.
 // Every value's text is kept to about kDebugFormLimit bytes; longer ones end in a marker.
-// Nothing here runs unless a message is being built. Variants and tuples are known by their
-// shape and streams are written by the library, so that this header needs neither <variant>
-// nor <ostream>.
+// Nothing here runs unless a message is being built. Optionals, variants and tuples are known
+// by their shape and streams are written by the library, so that this header needs neither
+// <optional>, <variant> nor <ostream>.
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -84,7 +83,7 @@ void put_float(DebugOut& out, float value);
 void put_float(DebugOut& out, double value);
 void put_float(DebugOut& out, long double value);
 void put_address(DebugOut& out, std::uintptr_t address);  // nullptr or 0x...
-// The bytes of a value without a readable form (std::monostate is named instead).
+// The bytes of a value without a readable form (std::monostate and std::nullopt are named instead).
 void put_bytes(DebugOut& out, const std::type_info& type, const void* object, std::size_t size);
 // What `write` streams into a std::ostream, cut to the room left.
 void put_streamed(DebugOut& out, void (*write)(std::ostream&, const void*), const void* value);
@@ -106,10 +105,17 @@ inline constexpr bool is_text_char_v =
     std::is_same_v<T, char> || std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> ||
     std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>;
 
+// An optional: a template of one value type whose object may hold none.
 template <class T>
 struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
+template <template <class> class O, class V>
+  requires requires(const O<V>& o) {
+    typename O<V>::value_type;
+    { o.has_value() } -> std::same_as<bool>;
+    { *o } -> std::same_as<const V&>;
+    o.value_or(std::declval<V>());
+  }
+struct is_optional<O<V>> : std::true_type {};
 
 // A variant: a template of its alternatives that tells which one it holds.
 template <class T>
@@ -350,8 +356,6 @@ void put_value(DebugOut& out, const T& value) {
     put_text(out, std::basic_string_view<C>(value.data(), value.size()));
   } else if constexpr (is_smart_pointer<T>) {
     put_address(out, reinterpret_cast<std::uintptr_t>(value.get()));
-  } else if constexpr (std::is_same_v<T, std::nullopt_t>) {
-    out.put("nullopt");
   } else if constexpr (is_optional<T>::value) {
     if (value.has_value()) {
       put_value(out, *value);

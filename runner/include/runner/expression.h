@@ -33,6 +33,9 @@ struct Verdict {
 struct Judgement {
   bool passed = true;
   std::string* details = nullptr;
+
+  bool holds() const { return passed; }
+  std::string* failure() const { return details; }
 };
 
 // The failure's text moved to the heap, for a Judgement.
@@ -47,6 +50,18 @@ std::string value_details(std::string_view value);
 
 template <class T>
 inline constexpr bool always_false = false;
+
+// The text of a failed assertion, made while its operands still live: one function per operand
+// type pair, out of line. They take the operands themselves, so that the passing path never
+// stores the assertion's own objects to memory for them.
+template <class L, class R>
+[[gnu::cold, gnu::noinline]] std::string* comparison_failure(const L& left, const R& right) {
+  return kept_details(comparison_details(debug_form(left), debug_form(right)));
+}
+template <class T>
+[[gnu::cold, gnu::noinline]] std::string* value_failure(const T& value) {
+  return kept_details(value_details(debug_form(value)));
+}
 
 // Operators that would evaluate both operands, or that the start object cannot see through,
 // are refused at compile time rather than silently changing what the expression means. The
@@ -82,10 +97,7 @@ class Comparison {
     if (holds_) return {};
     return {false, comparison_details(debug_form(left_), debug_form(right_))};
   }
-  // The text of a failure, made while the operands still live.
-  [[gnu::cold, gnu::noinline]] std::string* failure() const {
-    return kept_details(comparison_details(debug_form(left_), debug_form(right_)));
-  }
+  std::string* failure() const { return comparison_failure(left_, right_); }
 
   RUNNER_DETAIL_REFUSE_OPERATOR(&&)
   RUNNER_DETAIL_REFUSE_OPERATOR(||)
@@ -175,9 +187,7 @@ class Operand {
     if (holds()) return {};
     return {false, value_details(debug_form(value_))};
   }
-  [[gnu::cold, gnu::noinline]] std::string* failure() const {
-    return kept_details(value_details(debug_form(value_)));
-  }
+  std::string* failure() const { return value_failure(value_); }
 
   template <class R>
   friend constexpr Comparison<L, R> operator==(Operand&& left, const R& right) {
@@ -237,7 +247,26 @@ template <class E>
   return {false, expression.failure()};
 }
 
+// What the assertion macros test: whether the expression holds, with the comparison inline,
+// and only when it does not, the failure's text, made out of line while the operands still
+// live. A plain yes or no, so that the compiler sends a passing assertion straight on.
+template <class E>
+[[gnu::always_inline]] inline bool passes(std::string*& details, const E& expression) {
+  if (expression.holds()) [[likely]] {
+    return true;
+  }
+  details = expression.failure();
+  return false;
+}
+
 // A comma at the top level of the asserted expression ends up here.
+template <class E, class Extra, class... More>
+bool passes(std::string*&, const E&, const Extra&, const More&...) {
+  static_assert(always_false<Extra>,
+                "an asserted expression has a comma at its top level: put it in parentheses; "
+                "a message follows the macro with <<, as in RUNNER_ASSERT(x > 0) << \"why\"");
+  return true;
+}
 template <class E, class Extra, class... More>
 Judgement judge(const E&, const Extra&, const More&...) {
   static_assert(always_false<Extra>,

@@ -11,14 +11,13 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "runner/assert.h"
 #include "runner/debug_form.h"
 #include "runner/expression.h"
+#include "runner/fixed_list.h"
 #include "runner/values_equal.h"
 #include "runner/version.h"
 
@@ -121,8 +120,32 @@ std::size_t element_count(const R& range) {
 }
 
 // Whether each matcher can be given its own element (a matching of the bipartite graph
-// `fits[element][matcher]` that covers every matcher); the first matcher left over, if any.
-std::size_t unmatched_matcher(const std::vector<std::vector<bool>>& fits, std::size_t matchers);
+// `fits[element * matchers + matcher]` that covers every matcher); the first matcher left
+// over, if any.
+std::size_t unmatched_matcher(const bool* fits, std::size_t elements, std::size_t matchers);
+
+// The matchers of a combination, each kept in a slot of its own; `apply(f)` calls f with all
+// of them, as std::apply does with a tuple (whose header every suite file would parse).
+template <std::size_t I, class M>
+struct MatcherSlot {
+  M matcher;
+};
+
+template <class Indices, class... M>
+class MatcherListOf;
+
+template <std::size_t... I, class... M>
+class MatcherListOf<std::index_sequence<I...>, M...> : MatcherSlot<I, M>... {
+ public:
+  explicit MatcherListOf(M... matchers) : MatcherSlot<I, M>{std::move(matchers)}... {}
+  template <class F>
+  decltype(auto) apply(F&& f) const {
+    return std::forward<F>(f)(static_cast<const MatcherSlot<I, M>&>(*this).matcher...);
+  }
+};
+
+template <class... M>
+using MatcherList = MatcherListOf<std::index_sequence_for<M...>, M...>;
 
 }  // namespace detail
 
@@ -335,14 +358,13 @@ class ElementsAre {
   std::string describe() const {
     std::string text = "with " + std::to_string(sizeof...(M)) + " elements: ";
     std::size_t index = 0;
-    std::apply(
+    elements_.apply(
         [&](const auto&... m) {
           ((text += (index == 0 ? "" : ", ") + ("[" + std::to_string(index) + "] ") +
                     detail::describe_as(m),
             ++index),
            ...);
-        },
-        elements_);
+        });
     return text;
   }
   template <class R>
@@ -354,15 +376,14 @@ class ElementsAre {
     auto it = std::begin(range);
     for (std::size_t i = 0; i < bad; ++i) ++it;
     std::size_t index = 0;
-    std::apply(
+    elements_.apply(
         [&](const auto&... m) {
           ((index++ == bad ? (why = detail::with_reason(detail::element_at(bad, *it, m),
                                                         detail::explain_as(m, *it)),
                               0)
                            : 0),
            ...);
-        },
-        elements_);
+        });
     return why;
   }
 
@@ -374,18 +395,17 @@ class ElementsAre {
     auto end = std::end(range);
     std::size_t index = 0;
     std::size_t bad = kNone;
-    std::apply(
+    elements_.apply(
         [&](const auto&... m) {
           ((bad == kNone && (it == end || !detail::matches_as(m, *it))
                 ? (bad = index, 0)
                 : (it != end ? (++it, ++index, 0) : 0)),
            ...);
-        },
-        elements_);
+        });
     if (bad == kNone && it != end) bad = index;
     return bad;
   }
-  std::tuple<M...> elements_;
+  detail::MatcherList<M...> elements_;
 };
 
 template <class... M>
@@ -404,11 +424,9 @@ class UnorderedElementsAre {
   std::string describe() const {
     std::string text = "with " + std::to_string(sizeof...(M)) + " elements, in any order: ";
     bool first = true;
-    std::apply(
-        [&](const auto&... m) {
-          ((text += (first ? "" : ", ") + detail::describe_as(m), first = false), ...);
-        },
-        elements_);
+    elements_.apply([&](const auto&... m) {
+      ((text += (first ? "" : ", ") + detail::describe_as(m), first = false), ...);
+    });
     return text;
   }
   template <class R>
@@ -419,27 +437,24 @@ class UnorderedElementsAre {
  private:
   template <class R>
   std::string problem(const R& range) const {
-    std::vector<std::vector<bool>> fits;
+    const std::size_t count = detail::element_count(range);
+    if (count != sizeof...(M)) return "it has " + std::to_string(count) + " elements";
+    detail::FixedList<bool> fits(count * sizeof...(M));
     for (const auto& element : range) {
-      std::vector<bool> row;
-      row.reserve(sizeof...(M));
-      std::apply([&](const auto&... m) { (row.push_back(detail::matches_as(m, element)), ...); },
-                 elements_);
-      fits.push_back(std::move(row));
+      if (fits.size() == count * sizeof...(M)) break;  // a range that grew since it was counted
+      elements_.apply(
+          [&](const auto&... m) { (fits.emplace_back(detail::matches_as(m, element)), ...); });
     }
-    if (fits.size() != sizeof...(M)) return "it has " + std::to_string(fits.size()) + " elements";
-    std::size_t left_over = detail::unmatched_matcher(fits, sizeof...(M));
+    std::size_t left_over = detail::unmatched_matcher(fits.begin(), count, sizeof...(M));
     if (left_over == sizeof...(M)) return {};
     std::string description;
     std::size_t index = 0;
-    std::apply(
-        [&](const auto&... m) {
-          ((index++ == left_over ? (description = detail::describe_as(m), 0) : 0), ...);
-        },
-        elements_);
+    elements_.apply([&](const auto&... m) {
+      ((index++ == left_over ? (description = detail::describe_as(m), 0) : 0), ...);
+    });
     return "no element is left for " + description;
   }
-  std::tuple<M...> elements_;
+  detail::MatcherList<M...> elements_;
 };
 
 template <class... M>
@@ -492,14 +507,13 @@ class AllOf {
   explicit AllOf(M... parts) : parts_(std::move(parts)...) {}
   template <class T>
   bool matches(const T& value) const {
-    return std::apply([&](const auto&... m) { return (detail::matches_as(m, value) && ...); },
-                      parts_);
+    return parts_.apply([&](const auto&... m) { return (detail::matches_as(m, value) && ...); });
   }
   std::string describe() const { return join(" and "); }
   template <class T>
   std::string explain(const T& value) const {
     std::string why;
-    std::apply(
+    parts_.apply(
         [&](const auto&... m) {
           ((why.empty() && !detail::matches_as(m, value)
                 ? (why = detail::with_reason("it is not " + detail::describe_as(m),
@@ -507,23 +521,20 @@ class AllOf {
                    0)
                 : 0),
            ...);
-        },
-        parts_);
+        });
     return why;
   }
 
  private:
   std::string join(const char* word) const {
     std::string text;
-    std::apply(
-        [&](const auto&... m) {
-          ((text += (text.empty() ? "(" : std::string(word) + "(") + detail::describe_as(m) + ")"),
-           ...);
-        },
-        parts_);
+    parts_.apply([&](const auto&... m) {
+      ((text += (text.empty() ? "(" : std::string(word) + "(") + detail::describe_as(m) + ")"),
+       ...);
+    });
     return text;
   }
-  std::tuple<M...> parts_;
+  detail::MatcherList<M...> parts_;
 };
 
 template <class... M>
@@ -532,21 +543,18 @@ class AnyOf {
   explicit AnyOf(M... parts) : parts_(std::move(parts)...) {}
   template <class T>
   bool matches(const T& value) const {
-    return std::apply([&](const auto&... m) { return (detail::matches_as(m, value) || ...); },
-                      parts_);
+    return parts_.apply([&](const auto&... m) { return (detail::matches_as(m, value) || ...); });
   }
   std::string describe() const {
     std::string text;
-    std::apply(
-        [&](const auto&... m) {
-          ((text += (text.empty() ? "(" : " or (") + detail::describe_as(m) + ")"), ...);
-        },
-        parts_);
+    parts_.apply([&](const auto&... m) {
+      ((text += (text.empty() ? "(" : " or (") + detail::describe_as(m) + ")"), ...);
+    });
     return text;
   }
 
  private:
-  std::tuple<M...> parts_;
+  detail::MatcherList<M...> parts_;
 };
 
 template <class... M>

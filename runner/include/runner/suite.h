@@ -6,16 +6,16 @@
 #include <concepts>
 #include <cstddef>
 #include <initializer_list>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
-#include <vector>
 
 #include "runner/debug_form.h"
 #include "runner/declare.h"
+#include "runner/fixed_list.h"
 #include "runner/version.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -67,8 +67,9 @@ CheckResult fixture_adapter() {
 
 // What may name one case of a table: the label it was given, or its printed form.
 struct CaseNaming {
-  std::optional<std::string> label;
-  std::optional<std::string> printed;
+  bool labelled = false;
+  std::string label;
+  std::string printed;  // empty when the case has no printed form that may name it
 };
 
 // The cases of a table with the body they are given to, without their type: the checks made
@@ -81,12 +82,12 @@ struct TableCases {
 
 // Registers one check per case, `name::<case>`, in the namespaces of the type `scope`.
 void declare_table(const std::type_info& scope, const char* name, const char* file,
-                   std::size_t line, const std::vector<CaseNaming>& naming, TableCases cases,
+                   std::size_t line, std::span<const CaseNaming> naming, TableCases cases,
                    std::initializer_list<Attribute> attributes = {});
 
 // Registers one check per type of the list as written, `name::<type>`.
 void declare_typed(const std::type_info& scope, const char* name, const char* written_types,
-                   const char* file, std::size_t line, const std::vector<CheckFunction>& bodies,
+                   const char* file, std::size_t line, std::span<const CheckFunction> bodies,
                    std::initializer_list<Attribute> attributes = {});
 
 // --- tables -----------------------------------------------------------------------------------
@@ -112,7 +113,8 @@ concept SingleConversion =
 template <class T>
 struct Case {
   T value;
-  std::optional<std::string> label;
+  bool labelled = false;
+  std::string label;
 
   template <class U>
     requires std::convertible_to<U, T>
@@ -120,7 +122,7 @@ struct Case {
 
   template <class U>
     requires std::convertible_to<const U&, T>
-  Case(const Labelled<U>& l) : value(l.value), label(l.label) {}  // NOLINT
+  Case(const Labelled<U>& l) : value(l.value), labelled(true), label(l.label) {}  // NOLINT
 
   // `{"12", 12}` for a case whose type is a struct.
   template <class... A>
@@ -145,13 +147,15 @@ struct Case {
 };
 
 template <class T>
-using Table = std::vector<Case<T>>;
+using Table = FixedList<Case<T>>;
 
 // The cases written out in the declaration.
 template <class F>
 Table<typename ParameterOf<F>::type> table_of(
     std::initializer_list<Case<typename ParameterOf<F>::type>> cases) {
-  return Table<typename ParameterOf<F>::type>(cases.begin(), cases.end());
+  Table<typename ParameterOf<F>::type> table(cases.size());
+  for (const auto& c : cases) table.emplace_back(c);
+  return table;
 }
 
 // The cases of one range given by name (a variable of the same file, declared above).
@@ -159,7 +163,9 @@ template <class F, class R, std::size_t N>
   requires(N == 1 && is_range<const R> &&
            !std::convertible_to<const R&, typename ParameterOf<F>::type>)
 Table<typename ParameterOf<F>::type> table_of(const R (&ranges)[N]) {
-  Table<typename ParameterOf<F>::type> table;
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& element : ranges[0]) ++count;
+  Table<typename ParameterOf<F>::type> table(count);
   for (const auto& element : ranges[0]) table.emplace_back(element);
   return table;
 }
@@ -173,15 +179,15 @@ concept shows_an_address =
       { v.get() } -> std::convertible_to<const volatile void*>;
     };
 
-// The case's printed form, when it is one that may name the case.
+// The case's printed form, when it is one that may name the case; else empty.
 template <class T>
-std::optional<std::string> printed_form(const T& value) {
+std::string printed_form(const T& value) {
   if constexpr (shows_an_address<T>) {
-    return std::nullopt;
+    return {};
   } else {
     std::string text = debug_form(value);
     // "<...>" stands for a value without a readable form.
-    if (!text.empty() && text.front() == '<') return std::nullopt;
+    if (!text.empty() && text.front() == '<') return {};
     return text;
   }
 }
@@ -203,13 +209,14 @@ struct TableRegistration {
   TableRegistration(const std::type_info& scope, const char* name, Table<T> table,
                     void (*body)(P), const char* file, std::size_t line,
                     std::initializer_list<Attribute> attributes = {}) {
-    std::vector<CaseNaming> naming;
-    naming.reserve(table.size());
+    FixedList<CaseNaming> naming(table.size());
     for (const Case<T>& c : table) {
-      naming.push_back({c.label, c.label ? std::nullopt : printed_form(c.value)});
+      naming.emplace_back(
+          CaseNaming{c.labelled, c.label, c.labelled ? std::string() : printed_form(c.value)});
     }
     using Cases = TableWithBody<T, P>;
-    declare_table(scope, name, file, line, naming,
+    declare_table(scope, name, file, line,
+                  std::span<const CaseNaming>(naming.begin(), naming.size()),
                   {new Cases{std::move(table), body}, &Cases::run, &Cases::destroy}, attributes);
   }
 };
@@ -219,7 +226,7 @@ struct Types {};
 
 struct TypedRegistration {
   TypedRegistration(const std::type_info& scope, const char* name, const char* written_types,
-                    const std::vector<CheckFunction>& bodies, const char* file, std::size_t line,
+                    std::span<const CheckFunction> bodies, const char* file, std::size_t line,
                     std::initializer_list<Attribute> attributes = {}) {
     declare_typed(scope, name, written_types, file, line, bodies, attributes);
   }
@@ -294,8 +301,9 @@ RUNNER_END_NAMESPACE
   static const ::runner::detail::TypedRegistration runner_registration_##name(                \
       typeid(runner_scope_##name), #name, #__VA_ARGS__,                                       \
       []<class... RunnerTypes>(::runner::detail::Types<RunnerTypes...>) {                     \
-        return std::vector<::runner::CheckFunction>{                                          \
-            &::runner::detail::check_adapter<&name<RunnerTypes>>...};                         \
+        static constexpr ::runner::CheckFunction bodies[] = {                                 \
+            &::runner::detail::check_adapter<&name<RunnerTypes>>..., nullptr};                \
+        return std::span<const ::runner::CheckFunction>(bodies, sizeof...(RunnerTypes));      \
       }(::runner::detail::Types<__VA_ARGS__>{}),                                              \
       __FILE__, __LINE__);                                                                    \
   template <class type_name>                                                                  \
@@ -321,8 +329,9 @@ RUNNER_END_NAMESPACE
   static const ::runner::detail::TypedRegistration runner_registration_##name(                \
       typeid(runner_scope_##name), #name, #__VA_ARGS__,                                       \
       []<class... RunnerTypes>(::runner::detail::Types<RunnerTypes...>) {                     \
-        return std::vector<::runner::CheckFunction>{                                          \
-            &::runner::detail::check_adapter<&name<RunnerTypes>>...};                         \
+        static constexpr ::runner::CheckFunction bodies[] = {                                 \
+            &::runner::detail::check_adapter<&name<RunnerTypes>>..., nullptr};                \
+        return std::span<const ::runner::CheckFunction>(bodies, sizeof...(RunnerTypes));      \
       }(::runner::detail::Types<__VA_ARGS__>{}),                                              \
       __FILE__, __LINE__, {RUNNER_DETAIL_UNWRAP attributes});                                 \
   template <class type_name>                                                                  \

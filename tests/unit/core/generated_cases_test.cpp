@@ -12,6 +12,17 @@ namespace {
 
 using detail::CaseNaming;
 
+// A case with a label, with a printed form only, with neither.
+CaseNaming label(std::string text) {
+  return {true, std::move(text), {}};
+}
+CaseNaming printed(std::string text) {
+  return {false, {}, std::move(text)};
+}
+CaseNaming unnamed() {
+  return {};
+}
+
 TEST(CaseNames, LabelThenShortUniquePrintedFormThenIndex) {
   struct Case {
     const char* what;
@@ -20,16 +31,23 @@ TEST(CaseNames, LabelThenShortUniquePrintedFormThenIndex) {
   };
   const std::string long_form(33, 'x');
   const Case cases[] = {
-      {"printed forms", {{{}, "1"}, {{}, "2"}, {{}, "10"}}, {"1", "2", "10"}},
-      {"labels win", {{"empty", "\"\""}, {{}, "\" \""}}, {"empty", "\" \""}},
-      {"no printed form", {{{}, {}}, {"named", {}}, {{}, {}}}, {"0", "named", "2"}},
-      {"shared printed form", {{{}, "\"a\""}, {{}, "\"b\""}, {{}, "\"a\""}}, {"0", "\"b\"", "2"}},
-      {"too long", {{{}, long_form}, {{}, std::string(32, 'y')}}, {"0", std::string(32, 'y')}},
-      {"qualified form", {{{}, "Colour::red"}, {{}, "green"}}, {"0", "green"}},
-      {"printed like a label", {{"x", {}}, {{}, "x"}}, {"x", "1"}},
+      {"printed forms", {printed("1"), printed("2"), printed("10")}, {"1", "2", "10"}},
+      {"labels win", {label("empty"), printed("\" \"")}, {"empty", "\" \""}},
+      {"no printed form", {unnamed(), label("named"), unnamed()}, {"0", "named", "2"}},
+      {"shared printed form",
+       {printed("\"a\""), printed("\"b\""), printed("\"a\"")},
+       {"0", "\"b\"", "2"}},
+      {"too long",
+       {printed(long_form), printed(std::string(32, 'y'))},
+       {"0", std::string(32, 'y')}},
+      {"qualified form", {printed("Colour::red"), printed("green")}, {"0", "green"}},
+      {"printed like a label", {label("x"), printed("x")}, {"x", "1"}},
+      {"empty label", {label(""), unnamed()}, {"", "1"}},
       // The two ones take 0 and 1, so the zero cannot be named 0.
-      {"printed like an index", {{{}, "1"}, {{}, "1"}, {{}, "0"}}, {"0", "1", "2"}},
-      {"chain of indexes", {{{}, "9"}, {{}, "9"}, {{}, "1"}, {{}, "2"}}, {"0", "1", "2", "3"}},
+      {"printed like an index", {printed("1"), printed("1"), printed("0")}, {"0", "1", "2"}},
+      {"chain of indexes",
+       {printed("9"), printed("9"), printed("1"), printed("2")},
+       {"0", "1", "2", "3"}},
       {"empty table", {}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(case_names(c.cases), c.expected) << c.what;
@@ -46,10 +64,10 @@ TEST(PrintedForm, ReadableValuesOnlyAndNeverAnAddress) {
   EXPECT_EQ(printed_form(std::string("a b")), "\"a b\"");
   EXPECT_EQ(printed_form("text"), "\"text\"");
   EXPECT_EQ(printed_form(static_cast<const char*>("text")), "\"text\"");
-  EXPECT_EQ(printed_form(&x), std::nullopt);
-  EXPECT_EQ(printed_form(std::make_unique<int>(1)), std::nullopt);
-  EXPECT_EQ(printed_form(&NoForm::n), std::nullopt);
-  EXPECT_EQ(printed_form(NoForm{}), std::nullopt);
+  EXPECT_EQ(printed_form(&x), "");
+  EXPECT_EQ(printed_form(std::make_unique<int>(1)), "");
+  EXPECT_EQ(printed_form(&NoForm::n), "");
+  EXPECT_EQ(printed_form(NoForm{}), "");
 }
 
 TEST(SplitTypeList, TopLevelCommasAndNoQualifiers) {
