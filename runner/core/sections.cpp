@@ -17,8 +17,11 @@ struct Frame {
   bool pending = false;        // something below is left for another pass
 };
 
-// Only touched when a check uses sections, so that a check without any allocates nothing here.
+// The state below is only touched once a check on this thread has entered a section: the first
+// touch of a thread-local with a destructor registers that destructor, which allocates, and a
+// thread's first allocation makes the C library give it an arena of its own.
 thread_local bool active = false;
+thread_local bool used = false;
 thread_local Frame root;
 thread_local std::vector<Frame> frames;
 thread_local std::set<std::string> done;  // paths of finished sections, names joined by '\n'
@@ -55,6 +58,7 @@ detail::Section::Section(std::string_view name) {
     return;
   }
   tracked_ = true;
+  used = true;
   Frame& parent = innermost();
   if (done.count(key_of_path(name)) != 0) return;
   if (parent.entered_child) {
@@ -85,26 +89,29 @@ detail::Section::~Section() {
 
 void start_sections() {
   active = true;
-  if (!done.empty()) done.clear();
+  if (used) done.clear();
 }
 
 void begin_section_pass() {
+  if (!used) return;
   root = Frame{};
   frames.clear();
-  if (!unwound_path.empty()) unwound_path.clear();
+  unwound_path.clear();
 }
 
 bool another_section_pass() {
-  return root.pending;
+  return used && root.pending;
 }
 
 void end_sections() {
   active = false;
+  if (!used) return;
   frames.clear();
-  if (!done.empty()) done.clear();
+  done.clear();
 }
 
 std::string section_path_text(bool escaped) {
+  if (!used) return {};
   if (escaped && frames.empty()) return unwound_path;
   return shown_path();
 }
