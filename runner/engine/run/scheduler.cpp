@@ -361,11 +361,19 @@ class Scheduler {
 
 TestCase prepare_case(const RunOptions& options, const TestCase& original) {
   TestCase test_case = original;
-  apply_ignored_mode(options, test_case.descriptor);
+  test_case.descriptor = prepare_descriptor(options, original);
   if (!options.include_benchmarks) test_case.body = test_case.body.as_check();
-  test_case.descriptor.alignment =
-      test_case.body.is_benchmark() ? NameAlignment::pad_right : NameAlignment::none;
   return test_case;
+}
+
+CaseDescriptor prepare_descriptor(const RunOptions& options, const TestCase& original) {
+  CaseDescriptor descriptor = original.descriptor;
+  apply_ignored_mode(options, descriptor);
+  // A benchmark that is not measured runs as a check.
+  descriptor.alignment = options.include_benchmarks && original.body.is_benchmark()
+                             ? NameAlignment::pad_right
+                             : NameAlignment::none;
+  return descriptor;
 }
 
 IoResult run_plan(const RunOptions& options, const std::vector<TestCase>& cases,

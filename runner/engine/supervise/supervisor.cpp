@@ -321,7 +321,7 @@ class Supervisor {
   };
 
   CaseDescriptor descriptor(std::size_t id) const {
-    return prepare_case(options_, plan_.original(cases_, id)).descriptor;
+    return prepare_descriptor(options_, plan_.original(cases_, id));
   }
 
   std::string encoded_plan(const Batch& batch) const {
@@ -416,6 +416,7 @@ class Supervisor {
     stop_asked_ = false;
     after_all_failed_ = false;
     Clock::time_point stop_deadline;
+    std::chrono::microseconds pause = kBatchPause;
 
     while (true) {
       // Messages already read come first.
@@ -464,9 +465,14 @@ class Supervisor {
         }
         reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
         // Reading in batches: waking for every record would cost the worker a wake-up of this
-        // process per check. Nobody waits for a go meanwhile, and records are reported a fraction
-        // of a millisecond later.
-        if (!go_) std::this_thread::sleep_for(kBatchPause);
+        // process per check. Nobody waits for a go meanwhile, and records are reported a few
+        // milliseconds later at most. The pause grows while a busy worker keeps the batches
+        // coming and is short again after a few records; a full read leaves more waiting.
+        if (!go_ && static_cast<std::size_t>(n) < chunk.size()) {
+          std::this_thread::sleep_for(pause);
+          pause = static_cast<std::size_t>(n) < kBusyBatch ? kBatchPause
+                                                           : std::min(pause * 2, kLongestPause);
+        }
         continue;
       }
       if (ready > 0 && watched[2].revents != 0) {
@@ -795,6 +801,9 @@ class Supervisor {
 
   static constexpr int kFruitlessDeathLimit = 3;
   static constexpr std::chrono::microseconds kBatchPause{500};
+  static constexpr std::chrono::microseconds kLongestPause{4000};
+  // Bytes of one read that tell of a busy worker: a few dozen checks' records.
+  static constexpr std::size_t kBusyBatch = 2048;
   // How long an interrupted worker has to report its running checks.
   static constexpr std::chrono::seconds kStopGrace{3};
 
