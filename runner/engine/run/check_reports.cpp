@@ -6,8 +6,7 @@
 
 RUNNER_BEGIN_NAMESPACE
 
-CheckReports::CheckReports(const RunOptions& options, EventHandler handle_event,
-                           std::size_t checks)
+CheckReports::CheckReports(const RunOptions& options, EventHandler handle_event, std::size_t checks)
     : options_(options),
       handle_event_(std::move(handle_event)),
       announced_(checks, false),

@@ -789,8 +789,8 @@ class Supervisor {
   static constexpr int kFruitlessDeathLimit = 3;
   static constexpr std::chrono::microseconds kBatchPause{500};
   static constexpr std::chrono::microseconds kLongestPause{4000};
-  // Bytes of one read that tell of a busy worker: a few dozen checks' records.
-  static constexpr std::size_t kBusyBatch = 2048;
+  // Bytes of one read that tell of a busy worker: a handful of checks' records.
+  static constexpr std::size_t kBusyBatch = 512;
   // How long an interrupted worker has to report its running checks.
   static constexpr std::chrono::seconds kStopGrace{3};
 

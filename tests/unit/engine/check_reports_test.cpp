@@ -48,8 +48,7 @@ TEST(CheckReports, EachStartAndWarningIsToldOnce) {
   ASSERT_TRUE(go_on.ok());
   EXPECT_TRUE(go_on.value());
   EXPECT_EQ(seen.lines, (std::vector<std::string>{"started a", "timed_out a", "started b",
-                                                  "finished b failed: died",
-                                                  "finished a passed"}));
+                                                  "finished b failed: died", "finished a passed"}));
 }
 
 // Fail-fast stops at a failure, never at a pass or an ignored check.
