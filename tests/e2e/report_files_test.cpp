@@ -138,6 +138,48 @@ TEST(ReportFiles, ClosingTheWorkersPipesFailsTheCheckThatDidIt) {
   }
 }
 
+// The whole fixture, supervised: the check that cuts its worker's pipes ends that worker and the
+// checks after it run in a new one, where the check that waits for its neighbour to close the
+// descriptors waits in vain, gives up and fails. The run ends, every check reported once. The
+// kill limit and the outer limit turn a wait that never ends into a failure, not a hung test.
+TEST(ReportFiles, WholeFixtureSupervisedEnds) {
+  const std::string names[] = {"changes_directory",
+                               "closes_descriptors_and_opens_a_log",
+                               "closes_every_descriptor_there_is",
+                               "passes_afterwards",
+                               "prints_many_short_lines",
+                               "runs_beside_the_closing_check",
+                               "takes_the_report_path"};
+  for (const char* threads : {"1", "2"}) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    TempDir dir;
+    auto r = run(fixture("report_files"), {.args = {"--test-threads", threads},
+                                           .env = {{"TEST_SUPERVISE", "1"},
+                                                   {"TEST_KILL_AFTER", "30"},
+                                                   {"REPORT_FILES_DIR", dir.path()},
+                                                   {"REPORT_FILES_NEIGHBOUR_WAIT_MS", "1000"}},
+                                           .timeout_seconds = 50});
+    EXPECT_EQ(r.signal, 0) << r.out << r.err;
+    EXPECT_EQ(r.exit_code, 101) << r.out << r.err;
+    // Once, or twice when that check ran beside another and then alone.
+    const std::string cut =
+        "error: supervised worker: a test closed the worker's pipe to the supervisor\n";
+    EXPECT_TRUE(r.err == cut || (std::string(threads) == "2" && r.err == cut + cut)) << r.err;
+    for (const std::string& name : names) {
+      const std::string line = "test " + name + " ... ";
+      const std::size_t first = r.out.find(line);
+      EXPECT_NE(first, std::string::npos) << name << "\n" << r.out;
+      EXPECT_EQ(r.out.find(line, first + 1), std::string::npos) << name << "\n" << r.out;
+    }
+    EXPECT_NE(r.out.find("test closes_every_descriptor_there_is ... FAILED\n"), std::string::npos)
+        << r.out;
+    // One thread runs the checks in order, so the rest of the run is the same every time.
+    if (std::string(threads) == "1") {
+      EXPECT_GOLDEN("report_files/whole_fixture_supervised.txt", mask_times(r.out));
+    }
+  }
+}
+
 // A FIFO that nobody reads, or a folder, named as a report file: one line naming the setting and
 // the path, before any check runs, within an outer limit of five seconds.
 TEST(ReportFiles, FifoWithoutReaderOrFolderIsAnErrorBeforeAnyCheck) {

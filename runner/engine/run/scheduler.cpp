@@ -10,6 +10,7 @@
 #include "cli/selection.h"
 #include "cli/sharding.h"
 #include "engine/context/check_context.h"
+#include "engine/run/check_reports.h"
 #include "engine/run/check_timeout.h"
 #include "engine/run/interrupt.h"
 #include "engine/run/run_stop.h"
@@ -112,6 +113,8 @@ class Scheduler {
   IoResult run(const std::vector<TestCase>& cases, const Plan& plan, std::size_t threads) {
     cases_ = &cases;
     plan_ = &plan;
+    reports_.emplace(options_, [this](RunEvent event) { return emit(std::move(event)); },
+                     plan.positions.size());
     // At most one record per running check waits at a time.
     channel_->reserve(std::min(threads, plan.check_ids.size() + plan.benchmark_ids.size()));
     const bool force_ignore = !options_.include_tests;
@@ -124,9 +127,10 @@ class Scheduler {
       for (std::size_t id : plan.benchmark_ids) {
         if (interrupted() || faulted()) return {};
         const TestCase benchmark = prepare_case(options_, plan.original(cases, id));
-        RUNNER_TRY(emit(StartedEvent{benchmark.descriptor, id}));
+        RUNNER_TRY(reports_->started(benchmark.descriptor, id));
         launch(id, benchmark, false);
-        RUNNER_TRY(emit(FinishedEvent{collect(channel_->receive())}));
+        // A failed benchmark does not stop the ones after it.
+        RUNNER_TRY(reports_->finished(collect(channel_->receive())));
       }
     }
     return {};
@@ -139,7 +143,7 @@ class Scheduler {
     for (std::size_t id : plan.check_ids) {
       if (interrupted() || faulted()) return false;
       const TestCase check = prepare_case(options_, plan.original(cases, id));
-      RUNNER_TRY(emit(StartedEvent{check.descriptor, id}));
+      RUNNER_TRY(reports_->started(check.descriptor, id));
       launch(id, check, force_ignore);
       std::optional<FinishedTest> received = channel_->receive_unless_interrupted();
       if (!received) {
@@ -155,9 +159,8 @@ class Scheduler {
         }
         record = std::move(*last);
       }
-      const bool stop = stops_run(options_, record.outcome);
-      RUNNER_TRY(emit(FinishedEvent{std::move(record)}));
-      if (stop) return false;
+      IoValue<bool> go_on = reports_->finished(std::move(record));
+      if (!go_on.ok() || !go_on.value()) return go_on;
     }
     return true;
   }
@@ -180,7 +183,7 @@ class Scheduler {
         ++next;
         const TestCase check = prepare_case(options_, plan.original(cases, id));
         const Clock::time_point deadline = deadline_after(clock_.now(), warning_time_);
-        RUNNER_TRY(emit(StartedEvent{check.descriptor, id}));
+        RUNNER_TRY(reports_->started(check.descriptor, id));
         launch(id, check, force_ignore);
         deadlines.push_back(DeadlineEntry{id, check.descriptor, deadline});
       }
@@ -199,7 +202,7 @@ class Scheduler {
           DeadlineEntry entry = std::move(deadlines.front());
           deadlines.pop_front();
           if (running_.count(entry.id) != 0) {
-            RUNNER_TRY(emit(TimedOutEvent{std::move(entry.descriptor), entry.id}));
+            RUNNER_TRY(reports_->timed_out(entry.descriptor, entry.id));
           }
         }
       }
@@ -220,9 +223,8 @@ class Scheduler {
       if (retried(collected)) {
         retries_due.push_back(std::move(collected));
       } else {
-        const bool stop = stops_run(options_, collected.outcome);
-        RUNNER_TRY(emit(FinishedEvent{std::move(collected)}));
-        if (stop) return false;
+        IoValue<bool> go_on = reports_->finished(std::move(collected));
+        if (!go_on.ok() || !go_on.value()) return go_on;
       }
       while (running_.empty() && !retries_due.empty()) {
         std::optional<FinishedTest> last = run_again(std::move(retries_due.front()), force_ignore);
@@ -231,9 +233,8 @@ class Scheduler {
           RUNNER_TRY(report_interrupted());
           return false;
         }
-        const bool stop = stops_run(options_, last->outcome);
-        RUNNER_TRY(emit(FinishedEvent{std::move(*last)}));
-        if (stop) return false;
+        IoValue<bool> go_on = reports_->finished(std::move(*last));
+        if (!go_on.ok() || !go_on.value()) return go_on;
       }
     }
     return true;
@@ -301,8 +302,7 @@ class Scheduler {
     channel_->close();
     const std::string message =
         crash != 0 ? crash_interruption_message() : interrupted_message(interrupt_signal());
-    return report_running_checks(std::move(unfinished), options_, clock_.now(), message,
-                                 [this](RunEvent event) { return emit(std::move(event)); });
+    return reports_->unfinished(std::move(unfinished), clock_.now(), message);
   }
 
   // Takes the record's check out of the running set and waits for its thread.
@@ -341,6 +341,7 @@ class Scheduler {
   const bool child_process_;
   const std::vector<TestCase>* cases_ = nullptr;
   const Plan* plan_ = nullptr;
+  std::optional<CheckReports> reports_;
   // Shared with every started check, so a check left running after an early stop can still
   // send its record after the scheduler is gone.
   std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
@@ -361,11 +362,19 @@ class Scheduler {
 
 TestCase prepare_case(const RunOptions& options, const TestCase& original) {
   TestCase test_case = original;
-  apply_ignored_mode(options, test_case.descriptor);
+  test_case.descriptor = prepare_descriptor(options, original);
   if (!options.include_benchmarks) test_case.body = test_case.body.as_check();
-  test_case.descriptor.alignment =
-      test_case.body.is_benchmark() ? NameAlignment::pad_right : NameAlignment::none;
   return test_case;
+}
+
+CaseDescriptor prepare_descriptor(const RunOptions& options, const TestCase& original) {
+  CaseDescriptor descriptor = original.descriptor;
+  apply_ignored_mode(options, descriptor);
+  // A benchmark that is not measured runs as a check.
+  descriptor.alignment = options.include_benchmarks && original.body.is_benchmark()
+                             ? NameAlignment::pad_right
+                             : NameAlignment::none;
+  return descriptor;
 }
 
 IoResult run_plan(const RunOptions& options, const std::vector<TestCase>& cases,

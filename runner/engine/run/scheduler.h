@@ -77,6 +77,8 @@ IoResult schedule(const RunOptions& options, const std::vector<TestCase>& cases,
 // A selected case as it runs: the ignored mode applied, a benchmark turned into a check unless
 // benchmarks are measured, and its name aligned for its kind.
 TestCase prepare_case(const RunOptions& options, const TestCase& original);
+// Its descriptor alone, without a copy of the body.
+CaseDescriptor prepare_descriptor(const RunOptions& options, const TestCase& original);
 
 // Runs a plan in this process, through `launch`: the checks of `plan.check_ids` in that order on
 // up to `threads` threads, then its benchmarks one at a time.

@@ -230,7 +230,7 @@ void run_supervised_worker(const RunOptions& options, const std::vector<TestCase
   std::string outgoing;
   std::size_t starts_left = plan->check_ids.size() + plan->benchmark_ids.size();
   auto send = [&out, &outgoing](const WorkerMessage& message, bool now) {
-    outgoing += encode_message(message);
+    append_message(outgoing, message);
     if (!now) return;
     if (!out.usable()) channel_lost();
     if (!write_all(out.fd(), outgoing).ok()) {

@@ -24,6 +24,7 @@
 #include "core/text.h"
 #include "engine/run/interrupt.h"
 #include "engine/panic/panic_report.h"
+#include "engine/run/check_reports.h"
 #include "engine/run/check_timeout.h"
 #include "engine/run/run_console.h"
 #include "engine/run/run_stop.h"
@@ -256,9 +257,7 @@ class Supervisor {
         kill_after_(kill_after),
         plan_(plan),
         threads_(threads),
-        handle_event_(handle_event),
-        announced_(plan.positions.size(), false),
-        timed_out_(plan.positions.size(), false) {
+        reports_(options, handle_event, plan.positions.size()) {
     std::vector<std::string_view> names;
     names.reserve(cases.size());
     for (const TestCase& test_case : cases) names.push_back(test_case.descriptor.name);
@@ -321,7 +320,7 @@ class Supervisor {
   };
 
   CaseDescriptor descriptor(std::size_t id) const {
-    return prepare_case(options_, plan_.original(cases_, id)).descriptor;
+    return prepare_descriptor(options_, plan_.original(cases_, id));
   }
 
   std::string encoded_plan(const Batch& batch) const {
@@ -335,28 +334,22 @@ class Supervisor {
     return encode_plan(plan);
   }
 
-  IoResult emit(RunEvent event) { return handle_event_(std::move(event)); }
+  IoResult emit(RunEvent event) { return reports_.emit(std::move(event)); }
 
   // Reports a check that did not finish in its worker; false when fail-fast stops the run.
   IoValue<bool> fail(std::size_t id, std::string message, std::optional<Clock::time_point> start,
                      std::string output = {}) {
-    if (!announced_[id]) {
-      announced_[id] = true;
-      RUNNER_TRY(emit(StartedEvent{descriptor(id), id}));
-    }
     std::optional<Duration> exec_time;
     if (options_.time_limits && start) exec_time = Duration::from_chrono(Clock::now() - *start);
-    FinishedTest record{id, descriptor(id), TestOutcome::failed_with(std::move(message)), exec_time,
-                        std::move(output), {}};
-    const bool stop = stops_run(options_, record.outcome);
-    RUNNER_TRY(emit(FinishedEvent{std::move(record)}));
-    return !stop;
+    return reports_.finished(FinishedTest{id, descriptor(id),
+                                          TestOutcome::failed_with(std::move(message)), exec_time,
+                                          std::move(output), {}});
   }
 
   // Nothing that has not started yet will start.
   void stop_starting() {
-    std::erase_if(pending_, [this](std::size_t id) { return !announced_[id]; });
-    std::erase_if(suspects_, [this](std::size_t id) { return !announced_[id]; });
+    std::erase_if(pending_, [this](std::size_t id) { return !reports_.announced(id); });
+    std::erase_if(suspects_, [this](std::size_t id) { return !reports_.announced(id); });
     benchmarks_.clear();
   }
 
@@ -416,6 +409,7 @@ class Supervisor {
     stop_asked_ = false;
     after_all_failed_ = false;
     Clock::time_point stop_deadline;
+    std::chrono::microseconds pause = kBatchPause;
 
     while (true) {
       // Messages already read come first.
@@ -464,9 +458,14 @@ class Supervisor {
         }
         reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
         // Reading in batches: waking for every record would cost the worker a wake-up of this
-        // process per check. Nobody waits for a go meanwhile, and records are reported a fraction
-        // of a millisecond later.
-        if (!go_) std::this_thread::sleep_for(kBatchPause);
+        // process per check. Nobody waits for a go meanwhile, and records are reported a few
+        // milliseconds later at most. The pause grows while a busy worker keeps the batches
+        // coming and is short again after a few records; a full read leaves more waiting.
+        if (!go_ && static_cast<std::size_t>(n) < chunk.size()) {
+          std::this_thread::sleep_for(pause);
+          pause = static_cast<std::size_t>(n) < kBusyBatch ? kBatchPause
+                                                           : std::min(pause * 2, kLongestPause);
+        }
         continue;
       }
       if (ready > 0 && watched[2].revents != 0) {
@@ -543,8 +542,8 @@ class Supervisor {
       checks.push_back({r.start, UnfinishedCheck{r.id, std::move(r.descriptor), {}, {}, {}}});
     }
     running.clear();
-    return report_running_checks(std::move(checks), options_, Clock::now(),
-                                 interrupted_message(interrupt_signal()), handle_event_);
+    return reports_.unfinished(std::move(checks), Clock::now(),
+                               interrupted_message(interrupt_signal()));
   }
 
   // Handles every whole message read so far. Absent while the worker goes on; otherwise what
@@ -581,20 +580,14 @@ class Supervisor {
     }
     s.started[id] = true;
     s.running.push_back(Running{id, Clock::now(), descriptor(id)});
-    if (!announced_[id]) {
-      announced_[id] = true;
-      RUNNER_TRY(emit(StartedEvent{s.running.back().descriptor, id}));
-    }
+    RUNNER_TRY(reports_.started(s.running.back().descriptor, id));
     s.worker.let_go();
     return std::optional<bool>();
   }
 
   IoValue<std::optional<bool>> take(WorkerState& s, const WorkerTimedOut& message) {
     const std::size_t id = message.id;
-    if (id < timed_out_.size() && is_running(s.running, id) && !timed_out_[id]) {
-      timed_out_[id] = true;
-      RUNNER_TRY(emit(TimedOutEvent{descriptor(id), id}));
-    }
+    if (is_running(s.running, id)) RUNNER_TRY(reports_.timed_out(descriptor(id), id));
     return std::optional<bool>();
   }
 
@@ -614,13 +607,13 @@ class Supervisor {
       note_shown_ = true;
       mark_backtrace_note_used();
     }
+    IoValue<bool> go_on = reports_.finished(
+        FinishedTest{id, std::move(finished_descriptor), std::move(finished.outcome),
+                     finished.exec_time, std::move(finished.captured_output),
+                     std::move(finished.failed_attempts)});
+    if (!go_on.ok()) return go_on.error();
     // Asked to stop, the worker reports every running check, each a failure.
-    const bool stop = !stop_asked_ && stops_run(options_, finished.outcome);
-    RUNNER_TRY(emit(FinishedEvent{FinishedTest{id, std::move(finished_descriptor),
-                                               std::move(finished.outcome), finished.exec_time,
-                                               std::move(finished.captured_output),
-                                               std::move(finished.failed_attempts)}}));
-    if (stop) return settle(false);
+    if (!go_on.value() && !stop_asked_) return settle(false);
     return std::optional<bool>();
   }
 
@@ -795,6 +788,9 @@ class Supervisor {
 
   static constexpr int kFruitlessDeathLimit = 3;
   static constexpr std::chrono::microseconds kBatchPause{500};
+  static constexpr std::chrono::microseconds kLongestPause{4000};
+  // Bytes of one read that tell of a busy worker: a handful of checks' records.
+  static constexpr std::size_t kBusyBatch = 512;
   // How long an interrupted worker has to report its running checks.
   static constexpr std::chrono::seconds kStopGrace{3};
 
@@ -804,14 +800,12 @@ class Supervisor {
   const std::optional<std::uint64_t> kill_after_;
   const RunPlan& plan_;
   const std::size_t threads_;
-  const EventHandler& handle_event_;
+  CheckReports reports_;
   std::uint64_t fingerprint_ = 0;
 
   std::deque<std::size_t> pending_;
   std::deque<std::size_t> suspects_;
   std::vector<std::size_t> benchmarks_;
-  std::vector<bool> announced_;
-  std::vector<bool> timed_out_;
   // Once per process, like a run in one process: a later round (TEST_REPEAT) has it shown.
   bool note_shown_ = backtrace_note_used();
   int fruitless_deaths_ = 0;

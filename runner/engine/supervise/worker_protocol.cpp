@@ -10,8 +10,11 @@ RUNNER_BEGIN_NAMESPACE
 namespace {
 
 // Both ends are the same executable on the same machine: numbers travel in native layout.
+// Appends to the caller's bytes, so a worker's messages go straight into its outgoing buffer.
 class Encoder {
  public:
+  explicit Encoder(std::string& bytes) : bytes_(bytes) {}
+
   template <typename T>
   void put(T value) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -28,7 +31,7 @@ class Encoder {
   std::string& bytes() { return bytes_; }
 
  private:
-  std::string bytes_;
+  std::string& bytes_;
 };
 
 class Decoder {
@@ -141,7 +144,8 @@ std::optional<WorkerMessage> decode_body(char tag, std::string_view body) {
 }  // namespace
 
 std::string encode_plan(const WorkerPlan& plan) {
-  Encoder out;
+  std::string bytes;
+  Encoder out(bytes);
   out.put(kPlanTag);
   out.put<std::uint64_t>(plan.fingerprint);
   out.put<std::uint64_t>(plan.threads);
@@ -149,7 +153,7 @@ std::string encode_plan(const WorkerPlan& plan) {
   out.put_list(plan.positions);
   out.put_list(plan.check_ids);
   out.put_list(plan.benchmark_ids);
-  return std::move(out.bytes());
+  return bytes;
 }
 
 std::optional<WorkerPlan> decode_plan(std::string_view bytes) {
@@ -173,8 +177,9 @@ std::optional<WorkerPlan> decode_plan(std::string_view bytes) {
   return plan;
 }
 
-std::string encode_message(const WorkerMessage& message) {
-  Encoder out;
+void append_message(std::string& bytes, const WorkerMessage& message) {
+  const std::size_t start = bytes.size();
+  Encoder out(bytes);
   out.put<std::uint32_t>(0);  // length, filled in below
   if (const auto* started = std::get_if<WorkerStarted>(&message)) {
     out.put(kStarted);
@@ -210,17 +215,23 @@ std::string encode_message(const WorkerMessage& message) {
   } else {
     out.put(kDone);
   }
-  std::string& bytes = out.bytes();
   // Output beyond 4 GiB is cut rather than breaking the frame.
-  if (bytes.size() - kHeaderSize > std::numeric_limits<std::uint32_t>::max()) {
+  if (bytes.size() - start - kHeaderSize > std::numeric_limits<std::uint32_t>::max()) {
+    bytes.resize(start);
     auto* finished = std::get_if<WorkerFinished>(&message);
     WorkerFinished shorter = *finished;
     shorter.captured_output.resize(std::numeric_limits<std::uint32_t>::max() / 2);
-    return encode_message(shorter);
+    append_message(bytes, shorter);
+    return;
   }
-  const auto length = static_cast<std::uint32_t>(bytes.size() - kHeaderSize);
-  std::memcpy(bytes.data(), &length, sizeof length);
-  return std::move(bytes);
+  const auto length = static_cast<std::uint32_t>(bytes.size() - start - kHeaderSize);
+  std::memcpy(bytes.data() + start, &length, sizeof length);
+}
+
+std::string encode_message(const WorkerMessage& message) {
+  std::string bytes;
+  append_message(bytes, message);
+  return bytes;
 }
 
 std::optional<WorkerMessage> MessageReader::next() {
@@ -250,10 +261,15 @@ std::optional<WorkerMessage> MessageReader::next() {
 }
 
 std::uint64_t registry_fingerprint(const std::vector<std::string_view>& names) {
+  // Each name after its length, so that no two lists join to the same bytes; made to size once
+  // (both processes hash every name of a suite that may hold many thousand).
+  std::size_t size = 0;
+  for (std::string_view name : names) size += sizeof(std::uint64_t) + name.size();
   std::string joined;
+  joined.reserve(size);
   for (std::string_view name : names) {
-    joined.append(std::to_string(name.size()));
-    joined.push_back(':');
+    const std::uint64_t length = name.size();
+    joined.append(reinterpret_cast<const char*>(&length), sizeof length);
     joined.append(name);
   }
   return siphash13(joined);

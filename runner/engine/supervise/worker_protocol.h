@@ -69,6 +69,8 @@ using WorkerMessage = std::variant<WorkerStarted, WorkerTimedOut, WorkerFinished
 
 // One framed message: a 4-byte length, a type byte, the fields.
 std::string encode_message(const WorkerMessage& message);
+// The same bytes, appended to `bytes`.
+void append_message(std::string& bytes, const WorkerMessage& message);
 
 // Cuts a byte stream into messages. Once a frame is malformed the stream is unusable.
 class MessageReader {
