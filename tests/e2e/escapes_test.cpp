@@ -19,11 +19,7 @@ using test_support::run;
 using test_support::same_columns;
 using test_support::TempDir;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUndefinedBehaviourSanitizer = true;  // the preset pairs the two
-#else
-constexpr bool kUndefinedBehaviourSanitizer = false;
-#endif
+constexpr bool kUndefinedBehaviourSanitizer = runner::kUndefinedBehaviourSanitizerBuild;
 constexpr bool kSanitized = runner::kSanitizedBuild;
 
 const std::string kNote =
