@@ -38,24 +38,14 @@ backtrace_state* debug_info() {
   return state;
 }
 
-bool mangled(const char* name) {
-  return name != nullptr && name[0] == '_' && name[1] == 'Z';
-}
-
-struct Positions {
-  std::vector<FrameSymbol>& symbols;
-  bool outermost_mangled = false;  // the last one given, the function the address lies in
-};
-
 int add_position(void* data, std::uintptr_t, const char* file, int line, const char* function) {
   if (file == nullptr && function == nullptr) return 0;
-  auto* positions = static_cast<Positions*>(data);
+  auto* symbols = static_cast<std::vector<FrameSymbol>*>(data);
   FrameSymbol symbol;
   symbol.function = demangle(function);
   if (file != nullptr) symbol.file = file;
   symbol.line = line > 0 ? static_cast<std::uint32_t>(line) : 0;
-  positions->symbols.push_back(std::move(symbol));
-  positions->outermost_mangled = mangled(function);
+  symbols->push_back(std::move(symbol));
   return 0;
 }
 
@@ -89,22 +79,15 @@ StackFrame resolve(void* return_address) {
     if (start == nullptr) start = reinterpret_cast<const void*>(entry.start);
     if (name == nullptr) name = entry.name;
   }
-  Positions positions{frame.symbols};
   if (debug_info() != nullptr) {
-    backtrace_pcinfo(debug_info(), pc, add_position, ignore_error, &positions);
+    backtrace_pcinfo(debug_info(), pc, add_position, ignore_error, &frame.symbols);
   }
-  // Debug information of line tables only names a function barely ("call_check_body") or not
-  // at all: the symbol table's name is the whole one.
-  const bool bare = !frame.symbols.empty() && mangled(name) && !positions.outermost_mangled;
-#else
-  const bool bare = false;
 #endif
   frame.role = role_of_function(start);
   if (frame.symbols.empty()) frame.symbols.push_back(FrameSymbol{});
-  // The symbol table knows functions the debug information may not, or the other way round.
-  if (frame.symbols.back().function.empty() || bare) {
-    frame.symbols.back().function = demangle(name);
-  }
+  // The symbol table knows functions the debug information may not (line tables alone name
+  // none), or the other way round.
+  if (frame.symbols.back().function.empty()) frame.symbols.back().function = demangle(name);
   return frame;
 }
 
