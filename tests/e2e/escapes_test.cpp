@@ -19,11 +19,7 @@ using test_support::run;
 using test_support::same_columns;
 using test_support::TempDir;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUndefinedBehaviourSanitizer = true;  // the preset pairs the two
-#else
-constexpr bool kUndefinedBehaviourSanitizer = false;
-#endif
+constexpr bool kUndefinedBehaviourSanitizer = runner::kUndefinedBehaviourSanitizerBuild;
 constexpr bool kSanitized = runner::kSanitizedBuild;
 
 const std::string kNote =
@@ -45,9 +41,10 @@ std::string stdio_lines(const std::string& word) {
 }
 
 std::string stdio_block(const std::string& word, bool with_note) {
-  return "---- stdio_" + word + " stdout ----\n" + stdio_lines(word) + "\nthread 'stdio_" + word +
-         "' (<TID>) panicked at <SRC>/tests/fixtures/c_stdio.cpp:54:16:\n" + word + " done\n" +
-         (with_note ? kNote : "");
+  return same_columns("---- stdio_" + word + " stdout ----\n" + stdio_lines(word) +
+                      "\nthread 'stdio_" + word +
+                      "' (<TID>) panicked at <SRC>/tests/fixtures/c_stdio.cpp:54:16:\n" + word +
+                      " done\n" + (with_note ? kNote : ""));
 }
 
 test_support::RunResult run_stdio(std::vector<std::string> extra) {
@@ -68,7 +65,7 @@ TEST(CStdio, ChecksPrintingAtOnceKeepEveryLineInOrderUnderTheirOwnName) {
            "\n\nfailures:\n    stdio_left\n    stdio_right\n\ntest result: FAILED. 0 passed; 2 "
            "failed; 0 ignored; 0 measured; 0 filtered out; finished in <TIME>s\n\n";
   };
-  std::string out = mask_times(r.out);
+  std::string out = same_columns(mask_times(r.out));
   EXPECT_TRUE(out == expected("left", "right", true) || out == expected("left", "right", false) ||
               out == expected("right", "left", true) || out == expected("right", "left", false))
       << out;
@@ -182,29 +179,30 @@ TEST(ProcessEnds, FatalSignalsAndExitCallsNameTheCheck) {
   auto before = [](const std::string& what) {
     return "printf before " + what + "\ncout before " + what + "\n";
   };
-  // Where the crash happened, in the fixture's own source.
-  auto at = [](const std::string& line_in_function) {
-    return "  at " + std::string(SOURCE_ROOT) + "/tests/fixtures/escapes.cpp:" + line_in_function +
-           "\n";
+  // Where the crash happened, in the fixture's own source. Line tables alone (clang's -g1) name
+  // no function: the symbol table's name has its namespace and parameters.
+  auto at = [](const std::string& line, const std::string& function) {
+    return "  at " + std::string(SOURCE_ROOT) + "/tests/fixtures/escapes.cpp:" + line +
+           " in ([^\n]*::)?" + function + "(\\([^\n]*\\))?\n";
   };
   const Case cases[] = {
       {"dereferences_null", SIGSEGV,
        output("dereferences_null", before("the crash")) +
            "\nfatal error: test 'dereferences_null' crashed: SIGSEGV \\(invalid memory "
            "reference\\)\n" +
-           at("26 in write_near_null") + "  address 0x10 \\(near null\\)\n",
+           at("26", "write_near_null") + "  address 0x10 \\(near null\\)\n",
        false},
       {"crashes_on_a_started_thread", SIGSEGV,
        output("crashes_on_a_started_thread",
               before("the crash") + "printf from the started thread\n") +
            "\nfatal error: test 'crashes_on_a_started_thread' crashed on a thread it started: "
            "SIGSEGV \\(invalid memory reference\\)\n" +
-           at("26 in write_near_null") + "  address 0x10 \\(near null\\)\n",
+           at("26", "write_near_null") + "  address 0x10 \\(near null\\)\n",
        false},
       {"calls_abort", SIGABRT,
        output("calls_abort", before("abort")) +
            "\nfatal error: test 'calls_abort' crashed: SIGABRT \\(aborted\\)\n" +
-           at("53 in calls_abort"),
+           at("53", "calls_abort"),
        false},
       // The message of the failed assert is written through stderr, so it is captured too.
       {"fails_c_assert", SIGABRT,
@@ -212,18 +210,18 @@ TEST(ProcessEnds, FatalSignalsAndExitCallsNameTheCheck) {
            "escapes: [^\n]*escapes.cpp:[0-9]+: void fails_c_assert\\(\\): Assertion `1 \\+ 1 == "
            "3' failed.\n"
            "\nfatal error: test 'fails_c_assert' crashed: SIGABRT \\(aborted\\)\n" +
-           at("58 in fails_c_assert"),
+           at("58", "fails_c_assert"),
        false},
       // The undefined-behaviour sanitizer reports the division itself and ends the process.
       {"divides_by_zero", SIGFPE,
        output("divides_by_zero", before("the division")) +
            "\nfatal error: test 'divides_by_zero' crashed: SIGFPE \\(arithmetic exception\\)\n" +
-           at("30 in divide"),
+           at("30", "divide"),
        kUndefinedBehaviourSanitizer},
       {"executes_a_trap", SIGILL,
        output("executes_a_trap", before("the trap")) +
            "\nfatal error: test 'executes_a_trap' crashed: SIGILL \\(illegal instruction\\)\n" +
-           at("69 in executes_a_trap"),
+           at("69", "executes_a_trap"),
        false},
       {"calls_exit_zero", 0,
        output("calls_exit_zero", before("exit")) +
@@ -335,7 +333,9 @@ TEST(PanicWhileUnwinding, CaughtInTheDestructorIsNotFatal) {
                  kNote +
                  "\nthread 'catches_a_panic_while_unwinding' \\(<TID>\\) panicked at "
                  "<SRC>/tests/fixtures/escapes.cpp:[0-9]+:[0-9]+:\npanic inside the cleanup\n"
-                 "stack backtrace:\n(.*\n)* +[0-9]+: ~CleansUpWithAPanic\n(.*\n)*"
+                 // g++ names a destructor by itself, clang with its class.
+                 "stack backtrace:\n(.*\n)* +[0-9]+: ([^\n]*::)?~CleansUpWithAPanic(\\(\\))?\n"
+                 "(.*\n)*"
                  "the cleanup caught its own panic\n\n\nfailures:\n"
                  "    catches_a_panic_while_unwinding\n\ntest result: FAILED\\. 1 passed; 1 failed;"
                  " 0 ignored; 0 measured; 10 filtered out; finished in <TIME>s\n\n$")))

@@ -97,15 +97,17 @@ TEST(FailFast, ARunFaultStopsTheRun) {
                                      " ... ok\ntest b_gives_the_go ... ok\n\ntest result: FAILED. "
                                      "2 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
                                      "finished in <TIME>s\n\n");
-    // The address sanitizer reports the started thread's fault itself, and the worker ends with
-    // its status.
+    auto ends_with = [&](const std::string& end) {
+      return r.err.size() >= end.size() &&
+             r.err.compare(r.err.size() - end.size(), end.size(), end) == 0;
+    };
+    // The address sanitizer's runtime may report the started thread's fault itself (g++'s does),
+    // and the worker then ends with its status; clang's leaves it to the runner.
     const bool sanitized_crash = runner::kSanitizedBuild && !runner::kThreadSanitizerBuild &&
                                  std::string(c.first) == "a_crashes_later";
-    const std::string end =
-        sanitized_crash ? "note: process exited with status 1, after the test had been reported\n"
-                        : c.err_end;
-    EXPECT_TRUE(r.err.size() >= end.size() &&
-                r.err.compare(r.err.size() - end.size(), end.size(), end) == 0)
+    EXPECT_TRUE(ends_with(c.err_end) ||
+                (sanitized_crash &&
+                 ends_with("note: process exited with status 1, after the test had been reported\n")))
         << r.err;
   }
 }

@@ -47,21 +47,24 @@ TEST(Backtrace, TheSettingChoosesNoteShortOrFull) {
   };
   const std::string hint =
       "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n";
+  // g++'s debug information names the fixture's functions by themselves; where it names none
+  // (clang's -g1), the symbol table names them with namespace and parameters.
+  const std::string helper = "([^\n]*::)?helper_that_panics(\\(\\))?\n";
+  const std::string check = "traced_failure(\\(\\))?\n";
   const Case cases[] = {
       {nullptr, header + hint},
       // "0" switches backtraces off just like an absent setting: the one-time hint remains.
       {"0", header + hint},
       // Short: from the panic function to the check's own function and its adapter; nothing
       // outward of the entry point.
-      {"1", header + "stack backtrace:\n   0: runner::panic[^\n]*\n(.*\n)?" +
-                "   [0-9]: helper_that_panics\n( +at [^\n]*\n)?" +
-                "   [0-9]: traced_failure\n( +at [^\n]*\n)?(   [0-9]: [^\n]*\n( +at [^\n]*\n)?)*" +
-                short_note},
-      {"", header + "stack backtrace:\n   0: runner::panic[^\n]*\n(.*\n)*" +
-               "   [0-9]: traced_failure\n(.*\n)*" + short_note},
+      {"1", header + "stack backtrace:\n   0: runner::panic[^\n]*\n(.*\n)?" + "   [0-9]: " +
+                helper + "( +at [^\n]*\n)?" + "   [0-9]: " + check +
+                "( +at [^\n]*\n)?(   [0-9]: [^\n]*\n( +at [^\n]*\n)?)*" + short_note},
+      {"", header + "stack backtrace:\n   0: runner::panic[^\n]*\n(.*\n)*" + "   [0-9]: " + check +
+               "(.*\n)*" + short_note},
       // Full: the frames of the panic machinery and those outward of the check as well.
-      {"full", header + "stack backtrace:\n   0: [^\n]*\n(.*\n)*" +
-                   " +[0-9]+: helper_that_panics\n(.*\n)*" + " +[0-9]+: traced_failure\n(.*\n)*" +
+      {"full", header + "stack backtrace:\n   0: [^\n]*\n(.*\n)*" + " +[0-9]+: " + helper +
+                   "(.*\n)*" + " +[0-9]+: " + check + "(.*\n)*" +
                    "[^\n]*call_check_body[^\n]*\n(.*\n)*" + " +[0-9]+: [^\n]+\n" +
                    "( +at [^\n]*\n)?"},
   };
@@ -115,7 +118,9 @@ TEST(FatalPanics, CapturedOutputThenReportThenAbort) {
        "first panic\n"
        "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n"
        "\nthread 'panics_while_unwinding' \\([0-9]+\\) panicked at [^\n]*fatal.cpp:[0-9]+:[0-9]+:\n"
-       "second panic\nstack backtrace:\n   0: (.*\n)* +[0-9]+: ~PanicsWhenDestroyed\n(.*\n)*"},
+       // g++ names a destructor by itself, clang with its class.
+       "second panic\nstack backtrace:\n   0: (.*\n)* +[0-9]+: ([^\n]*::)?~PanicsWhenDestroyed"
+       "(\\(\\))?\n(.*\n)*"},
   };
   for (const Case& c : cases) {
     auto r = run(fixture("fatal"),

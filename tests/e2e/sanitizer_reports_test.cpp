@@ -7,10 +7,11 @@
 #include <regex>
 #include <string>
 
+#include "core/sanitized_build.h"
 #include "support/golden.h"
 #include "support/process.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if RUNNER_ADDRESS_SANITIZER
 
 namespace {
 

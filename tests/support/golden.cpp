@@ -41,6 +41,15 @@ std::string same_columns(const std::string& text) {
 #endif
 }
 
+std::string same_function_names(const std::string& text) {
+#if defined(__clang__)
+  static const std::regex unnamed(R"(\(anonymous namespace\)::(\w+)\([^()\n]*\))");
+  return std::regex_replace(text, unnamed, "$1");
+#else
+  return text;
+#endif
+}
+
 std::string compare_golden(const std::string& name, const std::string& actual) {
   std::string path = std::string(GOLDEN_DIR) + "/" + name;
   const char* update = std::getenv("UPDATE_GOLDEN");
@@ -54,7 +63,9 @@ std::string compare_golden(const std::string& name, const std::string& actual) {
   }
   std::string expected = read_file(path);
   if (expected == actual) return {};
-  if (same_columns(expected) == same_columns(actual)) return {};
+  if (same_function_names(same_columns(expected)) == same_function_names(same_columns(actual))) {
+    return {};
+  }
   return "differs from golden file (UPDATE_GOLDEN=1 rewrites it):\n" +
          unified_diff(expected, actual, path, "actual output");
 }

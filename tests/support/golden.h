@@ -12,6 +12,11 @@ std::string mask_times(const std::string& text);
 // call from where g++ does not; under g++ the text is returned as it is.
 std::string same_columns(const std::string& text);
 
+// A function of an unnamed namespace is compared by its own name only under clang, whose builds
+// name it from the symbol table ("(anonymous namespace)::give_up(char const*)") where g++'s
+// debug information says "give_up"; under g++ the text is returned as it is.
+std::string same_function_names(const std::string& text);
+
 // A unified diff (3 lines of context) that turns `expected` into `actual`, with headers naming
 // them; empty when they are equal. A last line without a newline is marked as such.
 std::string unified_diff(const std::string& expected, const std::string& actual,

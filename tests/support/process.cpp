@@ -66,6 +66,13 @@ void drain(int out_fd, int err_fd, RunResult& result,
     if (fd >= 0) close(fd);
 }
 
+// A build may leave programs out (a preset builds only what its suites run): a test that runs
+// one of them fails, whatever it expects of the run.
+std::string built_program(std::string path) {
+  if (access(path.c_str(), X_OK) != 0) throw std::runtime_error(path + " was not built");
+  return path;
+}
+
 }  // namespace
 
 RunResult run(const std::string& path, const RunOptions& options) {
@@ -149,11 +156,11 @@ RunResult run(const std::string& path, const RunOptions& options) {
 }
 
 std::string fixture(const std::string& name) {
-  return std::string(FIXTURE_DIR) + "/" + name;
+  return built_program(std::string(FIXTURE_DIR) + "/" + name);
 }
 
 std::string parity_exe() {
-  return PARITY_EXE;
+  return built_program(PARITY_EXE);
 }
 
 TempDir::TempDir() {

@@ -1,8 +1,7 @@
 // Threads a check starts print into the check's captured output and count their failures against
 // it: pthread_create is replaced by one that hands the parent's capture buffer and check to the
 // new thread, then forwards to the next definition (the C library's, or a sanitizer's that wraps
-// it). The fuzz targets, whose sanitizer runtime is linked statically, do not link the engine
-// and so never get it.
+// it). The fuzz targets do not link the engine and so never get it.
 #include "engine/check/thread_start_guard.h"
 
 #include <cxxabi.h>
@@ -19,6 +18,12 @@
 #include "engine/context/check_context.h"
 #include "engine/fatal/stack_overflow.h"
 
+// A sanitizer runtime linked into the program itself (clang's) puts its wrapper in the program,
+// where RTLD_NEXT does not look, and keeps it under this name too. Passed over, it would not know
+// a check's threads: their memory would be reported as leaked, their stacks as unknown.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                                            void*) __attribute__((weak));
+
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
@@ -28,7 +33,9 @@ CreateFunction next_create() {
   static std::atomic<CreateFunction> next{nullptr};
   CreateFunction found = next.load(std::memory_order_acquire);
   if (found == nullptr) {
-    found = reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
+    found = __interceptor_pthread_create != nullptr
+                ? &__interceptor_pthread_create
+                : reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
     next.store(found, std::memory_order_release);
   }
   return found;

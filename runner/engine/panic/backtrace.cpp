@@ -49,9 +49,16 @@ int add_position(void* data, std::uintptr_t, const char* file, int line, const c
   return 0;
 }
 
-void add_symbol_start(void* data, std::uintptr_t, const char*, std::uintptr_t start,
-                      std::uintptr_t) {
-  *static_cast<std::uintptr_t*>(data) = start;
+struct TableEntry {
+  const char* name = nullptr;
+  std::uintptr_t start = 0;
+};
+
+void add_table_entry(void* data, std::uintptr_t, const char* name, std::uintptr_t start,
+                     std::uintptr_t) {
+  auto* entry = static_cast<TableEntry*>(data);
+  entry->name = name;
+  entry->start = start;
 }
 
 #endif
@@ -62,12 +69,15 @@ StackFrame resolve(void* return_address) {
   auto pc = reinterpret_cast<std::uintptr_t>(return_address) - 1;
   Dl_info info{};
   bool found = dladdr(reinterpret_cast<void*>(pc), &info) != 0;
+  // The dynamic symbol table holds exported functions only; the program's full one the rest.
+  const char* name = found ? info.dli_sname : nullptr;
   const void* start = found ? info.dli_saddr : nullptr;
 #ifdef RUNNER_SOURCE_POSITIONS
-  if (start == nullptr && debug_info() != nullptr) {
-    std::uintptr_t symbol_start = 0;
-    backtrace_syminfo(debug_info(), pc, add_symbol_start, ignore_error, &symbol_start);
-    start = reinterpret_cast<const void*>(symbol_start);
+  if ((start == nullptr || name == nullptr) && debug_info() != nullptr) {
+    TableEntry entry;
+    backtrace_syminfo(debug_info(), pc, add_table_entry, ignore_error, &entry);
+    if (start == nullptr) start = reinterpret_cast<const void*>(entry.start);
+    if (name == nullptr) name = entry.name;
   }
   if (debug_info() != nullptr) {
     backtrace_pcinfo(debug_info(), pc, add_position, ignore_error, &frame.symbols);
@@ -75,10 +85,9 @@ StackFrame resolve(void* return_address) {
 #endif
   frame.role = role_of_function(start);
   if (frame.symbols.empty()) frame.symbols.push_back(FrameSymbol{});
-  // The symbol table knows functions the debug information may not (or the other way round).
-  if (frame.symbols.back().function.empty() && found) {
-    frame.symbols.back().function = demangle(info.dli_sname);
-  }
+  // The symbol table knows functions the debug information may not (line tables alone name
+  // none), or the other way round.
+  if (frame.symbols.back().function.empty()) frame.symbols.back().function = demangle(name);
   return frame;
 }
 

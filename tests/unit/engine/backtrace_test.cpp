@@ -127,10 +127,12 @@ TEST_F(RealBacktrace, BriefNamesTheCheckFunctionAndStopsAtTheEntryPoint) {
               "backtrace.\n$");
 }
 
+// Line tables alone (clang's -g1) name a function that others were inlined into without its
+// namespace.
 TEST_F(RealBacktrace, FullShowsTheFramesAroundTheCheck) {
   EXPECT_EXIT(report_with_backtrace("full"), testing::ExitedWithCode(0),
               "^\nthread 'traced_check' [^\n]*\ntraced\nstack backtrace:\n   0: .*"
-              "panics_for_backtrace\\(\\).*runner::call_check_body.*$");
+              "panics_for_backtrace\\(\\).*\n +([0-9]+: )?(runner::)?call_check_body.*$");
 }
 
 // "0" switches backtraces off, which leaves the one-time hint like an absent setting.
