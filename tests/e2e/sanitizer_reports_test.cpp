@@ -119,9 +119,10 @@ TEST(SanitizerReports, SupervisedTheCheckFailsWithTheReportAsItsOutputAndTheRunG
     SCOPED_TRACE(c.check);
     const std::size_t block = out.find(std::string("---- ") + c.check + " stdout ----\n");
     ASSERT_NE(block, std::string::npos) << out;
+    // Up to the next block, with the line that ends this one.
     const std::size_t next = out.find("\n---- ", block);
     const std::string in_block =
-        out.substr(block, next == std::string::npos ? std::string::npos : next - block);
+        out.substr(block, next == std::string::npos ? std::string::npos : next + 1 - block);
     const std::size_t report = find_pattern(in_block, c.report);
     const std::size_t line = in_block.find(named(c));
     EXPECT_NE(report, std::string::npos) << out;
