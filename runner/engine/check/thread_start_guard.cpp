@@ -19,6 +19,10 @@
 #include "engine/context/check_context.h"
 #include "engine/fatal/stack_overflow.h"
 
+// A sanitizer runtime's own pthread_create; absent (null) in a build without one.
+extern "C" [[gnu::weak]] int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*,
+                                                          void* (*)(void*), void*);
+
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
@@ -28,7 +32,12 @@ CreateFunction next_create() {
   static std::atomic<CreateFunction> next{nullptr};
   CreateFunction found = next.load(std::memory_order_acquire);
   if (found == nullptr) {
-    found = reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
+    // A sanitizer runtime linked into the executable offers its pthread_create as a weak
+    // definition, which this one replaces: the next one is then its own, not the C library's
+    // (a thread it does not know of breaks its reports).
+    found = __interceptor_pthread_create != nullptr
+                ? __interceptor_pthread_create
+                : reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
     next.store(found, std::memory_order_release);
   }
   return found;
