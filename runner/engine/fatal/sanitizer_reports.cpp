@@ -1,6 +1,7 @@
 #include "engine/fatal/sanitizer_reports.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -76,13 +77,15 @@ void on_sanitizer_death() {
 
 // Each sanitizer runtime that is a library of its own (the undefined-behaviour one beside the
 // address one) keeps its own death callback and report descriptor: `set` is done in each.
+// `skip` is the entry already called through the global name.
 template <class Set>
-void in_each_runtime(const char* function, Set set) {
+void in_each_runtime(const char* function, void* skip, Set set) {
   using Found = struct {
     const char* function;
+    void* skip;
     Set* set;
   };
-  Found found{function, &set};
+  Found found{function, skip, &set};
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void* data) {
         auto* found = static_cast<Found*>(data);
@@ -90,11 +93,20 @@ void in_each_runtime(const char* function, Set set) {
         if (name == nullptr || std::strstr(name, "san") == nullptr) return 0;
         void* library = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
         if (library == nullptr) return 0;
-        if (void* entry = dlsym(library, found->function)) (*found->set)(entry);
+        void* entry = dlsym(library, found->function);
+        if (entry != nullptr && entry != found->skip) (*found->set)(entry);
         dlclose(library);
         return 0;
       },
       &found);
+}
+
+// A descriptor of the kept reports for one runtime alone. A runtime that starts up late (the
+// undefined-behaviour one, at its first report) resets the report descriptor of whichever
+// runtime its call reaches first, closing it: a shared one would be lost to all.
+void* own_report_fd(int fd) {
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return reinterpret_cast<void*>(static_cast<std::intptr_t>(own < 0 ? STDERR_FILENO : own));
 }
 
 }  // namespace
@@ -102,7 +114,8 @@ void in_each_runtime(const char* function, Set set) {
 void install_sanitizer_report_hooks() {
   if (__sanitizer_set_death_callback == nullptr) return;
   __sanitizer_set_death_callback(on_sanitizer_death);
-  in_each_runtime("__sanitizer_set_death_callback", [](void* entry) {
+  void* global = reinterpret_cast<void*>(__sanitizer_set_death_callback);
+  in_each_runtime("__sanitizer_set_death_callback", global, [](void* entry) {
     reinterpret_cast<void (*)(void (*)())>(entry)(on_sanitizer_death);
   });
 }
@@ -112,10 +125,10 @@ void keep_sanitizer_reports_for_records() {
   const int fd = memfd_create("sanitizer reports", MFD_CLOEXEC);
   if (fd < 0) return;
   kept_reports_fd.store(fd);
-  void* report_fd = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd));
-  __sanitizer_set_report_fd(report_fd);
-  in_each_runtime("__sanitizer_set_report_fd", [report_fd](void* entry) {
-    reinterpret_cast<void (*)(void*)>(entry)(report_fd);
+  __sanitizer_set_report_fd(own_report_fd(fd));
+  void* global = reinterpret_cast<void*>(__sanitizer_set_report_fd);
+  in_each_runtime("__sanitizer_set_report_fd", global, [fd](void* entry) {
+    reinterpret_cast<void (*)(void*)>(entry)(own_report_fd(fd));
   });
 }
 
