@@ -156,4 +156,17 @@ TEST(FatalPanics, StackOverflowNamesTheCheckThreadAndAborts) {
       << r.err;
 }
 
+// The main thread's stack is found differently from a check thread's: an overflow there (in a
+// before-all hook) is still named as one.
+TEST(FatalPanics, StackOverflowOfTheMainThreadNamesItAndAborts) {
+  auto r = run(fixture("main_thread_overflow"), {});
+  EXPECT_EQ(r.signal, SIGABRT) << "exit " << r.exit_code << "\n" << r.err;
+  EXPECT_EQ(r.out, "\nrunning 1 test\n");
+  EXPECT_TRUE(search(r.err,
+                     "^\nthread 'main' ran out of stack space\n"
+                     "fatal error: stack overflow, aborting\n"))
+      << r.err;
+  EXPECT_TRUE(search(r.err, "\n  address 0x[0-9a-f]+ \\(stack guard page\\)\n$")) << r.err;
+}
+
 }  // namespace

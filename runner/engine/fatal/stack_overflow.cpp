@@ -19,6 +19,7 @@
 #include "engine/fatal/fatal_signals.h"
 #include "engine/context/check_stacks.h"
 #include "engine/fatal/last_report.h"
+#include "engine/fatal/main_stack_guard.h"
 #include "engine/context/thread_identity.h"
 
 RUNNER_BEGIN_NAMESPACE
@@ -35,6 +36,9 @@ struct GuardArea {
 // Trivial types only: the signal handler reads them.
 thread_local GuardArea guard_area;
 thread_local bool prepared = false;
+// Set on the main thread only: an address on its stack, whose guard area is looked up when a
+// fault needs it (the lookup reads /proc/self/maps, which a run without faults never needs).
+thread_local std::uintptr_t main_stack_mark = 0;
 
 std::size_t page_size() {
   return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -73,28 +77,36 @@ class AltStack {
   char* stack_ = nullptr;
 };
 
-GuardArea find_guard_area() {
+GuardArea guard_area_below(std::uintptr_t low, std::uintptr_t below) {
   GuardArea area;
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return area;
-  void* stack_address = nullptr;
-  std::size_t stack_size = 0;
-  std::size_t guard_size = 0;
-  pthread_attr_getstack(&attr, &stack_address, &stack_size);
-  pthread_attr_getguardsize(&attr, &guard_size);
-  pthread_attr_destroy(&attr);
-  auto low = reinterpret_cast<std::uintptr_t>(stack_address);
-  bool is_main = current_thread_id() == static_cast<long>(getpid());
-  std::uintptr_t below = is_main ? kMainStackGap : std::max<std::size_t>(guard_size, page_size());
   area.low = low > below ? low - below : 0;
   // A fault in the lowest usable page counts too: large frames may skip the guard's start.
   area.high = low + page_size();
   return area;
 }
 
+// A thread other than the main one: its stack and guard are known to the thread library.
+GuardArea find_guard_area() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return {};
+  void* stack_address = nullptr;
+  std::size_t stack_size = 0;
+  std::size_t guard_size = 0;
+  pthread_attr_getstack(&attr, &stack_address, &stack_size);
+  pthread_attr_getguardsize(&attr, &guard_size);
+  pthread_attr_destroy(&attr);
+  return guard_area_below(reinterpret_cast<std::uintptr_t>(stack_address),
+                          std::max<std::size_t>(guard_size, page_size()));
+}
+
 void handle_fault(int signal, siginfo_t* info, void* context) {
   if (faulted_while_reporting()) end_nested_fault();
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (guard_area.high == 0 && main_stack_mark != 0) {
+    if (std::uintptr_t low = find_main_stack_low(main_stack_mark)) {
+      guard_area = guard_area_below(low, kMainStackGap);
+    }
+  }
   if (guard_area.high != 0 && address >= guard_area.low && address < guard_area.high) {
     // Where last reports go elsewhere (a supervisor reads them), the check is named there with
     // its output, like any other crash.
@@ -137,7 +149,12 @@ void prepare_thread_for_overflow_reports() {
     }
   }
   thread_local AltStack alt_stack;
-  guard_area = find_guard_area();
+  if (current_thread_id() == static_cast<long>(getpid())) {
+    int on_stack = 0;
+    main_stack_mark = reinterpret_cast<std::uintptr_t>(&on_stack);
+  } else {
+    guard_area = find_guard_area();
+  }
 }
 
 void install_stack_overflow_handler() {

@@ -1,24 +1,36 @@
 #include "engine/run/processor_count.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 RUNNER_BEGIN_NAMESPACE
 namespace {
 
+// With plain system calls: a file stream would set up a locale and a buffer for four short reads.
 std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  while (true) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return text;
 }
 
 std::string_view trim(std::string_view text) {
@@ -159,9 +171,11 @@ std::optional<std::size_t> cpu_limit_from_cpu_max(std::string_view text) {
 }
 
 std::optional<std::size_t> cgroup_cpu_limit(const std::string& root) {
-  auto mountinfo = read_file(root + "/proc/self/mountinfo");
+  // The mount table is the long read; without a group that may hold a quota it is not needed.
   auto cgroup = read_file(root + "/proc/self/cgroup");
-  if (!mountinfo || !cgroup) return std::nullopt;
+  if (!cgroup || (!find_group(*cgroup, "") && !find_group(*cgroup, "cpu"))) return std::nullopt;
+  auto mountinfo = read_file(root + "/proc/self/mountinfo");
+  if (!mountinfo) return std::nullopt;
   if (auto limit = v2_limit(root, *mountinfo, *cgroup)) return limit;
   return v1_limit(root, *mountinfo, *cgroup);
 }
