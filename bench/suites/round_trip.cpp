@@ -65,8 +65,8 @@ int main() {
   }
   close(up[1]);
   // Four descriptors watched, like the supervisor's messages, records, process end and wake-up.
-  pollfd watched[4] = {{up[0], POLLIN, 0}, {idle[0][0], POLLIN, 0}, {idle[1][0], POLLIN, 0},
-                       {down[0], 0, 0}};
+  pollfd watched[4] = {
+      {up[0], POLLIN, 0}, {idle[0][0], POLLIN, 0}, {idle[1][0], POLLIN, 0}, {down[0], 0, 0}};
   char buffer[4096];
   for (bool open = send; open;) {
     if (poll(watched, 4, -1) < 0) return 2;
@@ -79,7 +79,6 @@ int main() {
   rusage self{}, children{};
   getrusage(RUSAGE_SELF, &self);
   getrusage(RUSAGE_CHILDREN, &children);
-  std::printf("%.4f %.4f %.4f\n", seconds_now() - start, cpu_seconds(self),
-              cpu_seconds(children));
+  std::printf("%.4f %.4f %.4f\n", seconds_now() - start, cpu_seconds(self), cpu_seconds(children));
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

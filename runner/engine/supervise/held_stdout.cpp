@@ -1,16 +1,14 @@
 #include "engine/supervise/held_stdout.h"
 
-#include <unistd.h>
-
 #include "core/fd_output.h"
 
 RUNNER_BEGIN_NAMESPACE
 
 IoResult HeldStdout::write(std::string_view bytes) {
-  if (!held_) return write_all(STDOUT_FILENO, bytes);
+  if (!held_) return write_all(fd_, bytes);
   if (pending_.size() + bytes.size() > kMaxPending) {
     RUNNER_TRY(write_pending());
-    if (bytes.size() > kMaxPending) return write_all(STDOUT_FILENO, bytes);
+    if (bytes.size() > kMaxPending) return write_all(fd_, bytes);
   }
   pending_.append(bytes);
   return {};
@@ -23,7 +21,7 @@ IoResult HeldStdout::release() {
 
 IoResult HeldStdout::write_pending() {
   if (pending_.empty()) return {};
-  IoResult written = write_all(STDOUT_FILENO, pending_);
+  IoResult written = write_all(fd_, pending_);
   pending_.clear();
   return written;
 }

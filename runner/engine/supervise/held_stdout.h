@@ -16,6 +16,9 @@ RUNNER_BEGIN_NAMESPACE
 // those lines: a go to the worker, its own standard error, a wait for the worker, the process end.
 class HeldStdout final : public ByteSink {
  public:
+  // `fd`: standard output, or another descriptor in tests.
+  explicit HeldStdout(int fd = 1) : fd_(fd) {}
+
   IoResult write(std::string_view bytes) override;
   // Nothing to do: held bytes wait for release, others are out already.
   IoResult flush() override { return {}; }
@@ -29,6 +32,7 @@ class HeldStdout final : public ByteSink {
 
   // Beyond this a batch's lines go out early (a shown output of many megabytes is not copied).
   static constexpr std::size_t kMaxPending = std::size_t{64} << 10;
+  int fd_;
   std::string pending_;
   bool held_ = false;
 };

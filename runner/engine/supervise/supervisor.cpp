@@ -18,8 +18,8 @@
 #include <variant>
 
 #include "core/clock_wait.h"
-#include "core/listeners.h"
 #include "core/fd_output.h"
+#include "core/listeners.h"
 #include "core/number.h"
 #include "core/process_exit.h"
 #include "core/text.h"
@@ -30,10 +30,10 @@
 #include "engine/run/run_console.h"
 #include "engine/run/run_stop.h"
 #include "engine/run/scheduler.h"
+#include "engine/supervise/held_stdout.h"
 #include "engine/supervise/recovery_policy.h"
 #include "engine/supervise/supervised_worker.h"
 #include "engine/run/unfinished_checks.h"
-#include "engine/supervise/held_stdout.h"
 #include "engine/supervise/worker_protocol.h"
 #include "runner/panic.h"
 
