@@ -45,9 +45,10 @@ IoResult ConsoleOutput::write_coloured(std::string_view word, unsigned colour) {
   return write_flushed(word);
 }
 
-ConsoleOutput open_console_output(bool colour_in_use) {
-  return ConsoleOutput(std::make_shared<StdoutSink>(),
-                       colour_in_use ? open_colour_terminal() : nullptr, colour_in_use);
+ConsoleOutput open_console_output(bool colour_in_use, std::shared_ptr<ByteSink> sink) {
+  if (!sink) sink = std::make_shared<StdoutSink>();
+  return ConsoleOutput(std::move(sink), colour_in_use ? open_colour_terminal() : nullptr,
+                       colour_in_use);
 }
 
 bool colour_in_use(const RunOptions& options) {

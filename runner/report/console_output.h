@@ -52,9 +52,9 @@ class ConsoleOutput {
   bool colour_in_use_;
 };
 
-// Standard output. With colour in use, in the terminal form when a description of TERM can be
-// opened; the description is not read otherwise.
-ConsoleOutput open_console_output(bool colour_in_use);
+// Standard output (through `sink` when given). With colour in use, in the terminal form when a
+// description of TERM can be opened; the description is not read otherwise.
+ConsoleOutput open_console_output(bool colour_in_use, std::shared_ptr<ByteSink> sink = nullptr);
 
 // always: yes; never: no; automatic: capture on and standard output is a terminal.
 bool colour_in_use(const RunOptions& options);

@@ -30,7 +30,8 @@ IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& 
 }
 
 IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& cases,
-                          const PlanExecutor& execute, std::optional<OutputFile> xml_output_file) {
+                          const PlanExecutor& execute, std::optional<OutputFile> xml_output_file,
+                          std::shared_ptr<ByteSink> stdout_sink) {
   // The thread count is decided once, here, before anything is written: a bad TEST_THREADS
   // stops the process without a partial report. Everything below takes it from the options.
   RunOptions options = given;
@@ -39,7 +40,7 @@ IoValue<bool> run_console(const RunOptions& given, const std::vector<TestCase>& 
   settings.name_width = name_width(cases);
   settings.parallel = *options.test_threads >= 2;
   settings.time_limits = options.time_limits;
-  ConsoleOutput console = open_console_output(colour_in_use(options));
+  ConsoleOutput console = open_console_output(colour_in_use(options), std::move(stdout_sink));
   std::unique_ptr<ReportWriter> writer =
       make_run_writer(options.format, std::move(console), settings);
   std::shared_ptr<FileSink> xml_file;

@@ -19,6 +19,7 @@
 
 #include "core/clock_wait.h"
 #include "core/fd_output.h"
+#include "core/listeners.h"
 #include "core/number.h"
 #include "core/process_exit.h"
 #include "core/text.h"
@@ -29,6 +30,7 @@
 #include "engine/run/run_console.h"
 #include "engine/run/run_stop.h"
 #include "engine/run/scheduler.h"
+#include "engine/supervise/held_stdout.h"
 #include "engine/supervise/recovery_policy.h"
 #include "engine/supervise/supervised_worker.h"
 #include "engine/run/unfinished_checks.h"
@@ -140,11 +142,20 @@ class WorkerProcess {
         status_ = status;
         return status;
       }
-      if (Clock::now() >= until) {
+      const Clock::time_point now = Clock::now();
+      if (now >= until) {
         kill_and_reap();
         return std::nullopt;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // A worker that has just said it is done is usually still ending: waking at its end
+      // instead of at the next millisecond is most of a short run's tail.
+      if (pid_fd_ >= 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+        pollfd ended_fd{pid_fd_, POLLIN, 0};
+        (void)poll(&ended_fd, 1, static_cast<int>(left.count()));
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
     return status_;
   }
@@ -250,14 +261,19 @@ class Supervisor {
  public:
   Supervisor(const RunOptions& options, const std::vector<TestCase>& cases,
              const std::vector<std::string>& args, std::optional<std::uint64_t> kill_after,
-             const RunPlan& plan, std::size_t threads, const EventHandler& handle_event)
+             const RunPlan& plan, std::size_t threads, const EventHandler& handle_event,
+             HeldStdout& console)
       : options_(options),
         cases_(cases),
         args_(args),
         kill_after_(kill_after),
         plan_(plan),
         threads_(threads),
-        reports_(options, handle_event, plan.positions.size()) {
+        reports_(options, handle_event, plan.positions.size()),
+        console_(console),
+        // A listener may print as it is told of a check: its lines and the report's stay in the
+        // order they happen.
+        hold_console_(listener_types().empty()) {
     std::vector<std::string_view> names;
     names.reserve(cases.size());
     for (const TestCase& test_case : cases) names.push_back(test_case.descriptor.name);
@@ -461,7 +477,11 @@ class Supervisor {
         // process per check. Nobody waits for a go meanwhile, and records are reported a few
         // milliseconds later at most. The pause grows while a busy worker keeps the batches
         // coming and is short again after a few records; a full read leaves more waiting.
+        // What has arrived is handled first, so the worker's last messages wait for no pause.
         if (!go_ && static_cast<std::size_t>(n) < chunk.size()) {
+          ended = take_messages(*worker, batch, reader, expected, started, running);
+          if (!ended.ok()) return ended.error();
+          if (ended.value()) return *ended.value();
           std::this_thread::sleep_for(pause);
           pause = static_cast<std::size_t>(n) < kBusyBatch ? kBatchPause
                                                            : std::min(pause * 2, kLongestPause);
@@ -547,12 +567,29 @@ class Supervisor {
   }
 
   // Handles every whole message read so far. Absent while the worker goes on; otherwise what
-  // run_worker returns.
+  // run_worker returns. The report lines of the lot go out together, in one write where they can.
   IoValue<std::optional<bool>> take_messages(WorkerProcess& worker, const Batch& batch,
                                              MessageReader& reader,
                                              const std::vector<bool>& expected,
                                              std::vector<bool>& started,
                                              std::vector<Running>& running) {
+    hold_console();
+    IoValue<std::optional<bool>> answer =
+        take_held_messages(worker, batch, reader, expected, started, running);
+    IoResult released = console_.release();
+    if (answer.ok() && !released.ok()) return released.error();
+    return answer;
+  }
+
+  void hold_console() {
+    if (hold_console_) console_.hold();
+  }
+
+  IoValue<std::optional<bool>> take_held_messages(WorkerProcess& worker, const Batch& batch,
+                                                  MessageReader& reader,
+                                                  const std::vector<bool>& expected,
+                                                  std::vector<bool>& started,
+                                                  std::vector<Running>& running) {
     WorkerState state{worker, batch, expected, started, running};
     while (std::optional<WorkerMessage> message = reader.next()) {
       IoValue<std::optional<bool>> answer =
@@ -581,7 +618,12 @@ class Supervisor {
     s.started[id] = true;
     s.running.push_back(Running{id, Clock::now(), descriptor(id)});
     RUNNER_TRY(reports_.started(s.running.back().descriptor, id));
-    s.worker.let_go();
+    if (go_) {
+      // The check may write to the console itself as soon as it has its go.
+      RUNNER_TRY(console_.release());
+      s.worker.let_go();
+      hold_console();
+    }
     return std::optional<bool>();
   }
 
@@ -620,6 +662,7 @@ class Supervisor {
   // A run-wide before-all failed in the worker, which wrote its report and runs no check: the
   // run ends there with status 101, as it does in one process.
   IoValue<std::optional<bool>> take(WorkerState& s, const WorkerBeforeAllFailed& /*failed*/) {
+    (void)console_.release();
     (void)s.worker.reap_within(std::chrono::milliseconds(5000));
     end_process(101);
   }
@@ -729,6 +772,8 @@ class Supervisor {
   IoValue<bool> worker_lost(const Batch& batch, const std::vector<Running>& running,
                             const std::vector<bool>& started, const std::string& cause,
                             WorkerEnding ending) {
+    // What follows may go to standard error, after the lines reported so far.
+    RUNNER_TRY(console_.release());
     ending.isolating = batch.isolating;
     if (ending.started.empty()) ending.started = started;
     Recovery recovery = recover(ending);
@@ -801,6 +846,8 @@ class Supervisor {
   const RunPlan& plan_;
   const std::size_t threads_;
   CheckReports reports_;
+  HeldStdout& console_;
+  const bool hold_console_;
   std::uint64_t fingerprint_ = 0;
 
   std::deque<std::size_t> pending_;
@@ -826,13 +873,14 @@ IoValue<bool> run_supervised(const RunOptions& options, const std::vector<TestCa
                              std::optional<OutputFile> xml_file) {
   if (options.kill_after.stop) panic(*options.kill_after.stop);
   const std::optional<std::uint64_t> kill_after = options.kill_after.value;
+  auto console = std::make_shared<HeldStdout>();
   return run_console(
       options, cases,
       [&](const RunPlan& plan, std::size_t threads, const EventHandler& handler) {
-        Supervisor supervisor(options, cases, args, kill_after, plan, threads, handler);
+        Supervisor supervisor(options, cases, args, kill_after, plan, threads, handler, *console);
         return supervisor.run();
       },
-      std::move(xml_file));
+      std::move(xml_file), console);
 }
 
 RUNNER_END_NAMESPACE
