@@ -133,22 +133,20 @@ void test_main(const std::vector<std::string>& args, std::vector<TestCase> cases
   install_interrupt_handler();
   // TEST_REPEAT rounds, each a whole run and report; without a count, TEST_REPEAT_UNTIL_FAIL
   // repeats until a round fails.
-  const std::optional<std::uint64_t> rounds =
-      options.repeat.value
-          ? options.repeat.value
-          : (options.repeat_until_fail ? std::nullopt : std::optional<std::uint64_t>(1));
-  const bool repeating = rounds != std::optional<std::uint64_t>(1);
+  const bool until_fail = !options.repeat.value && options.repeat_until_fail;
+  const std::uint64_t rounds = options.repeat.value.value_or(1);
+  const bool repeating = until_fail || rounds != 1;
   // Shuffled rounds take the seed plus their number, counted from 0.
   const std::optional<std::uint64_t> first_seed = repeating ? choose_seed(options) : std::nullopt;
   bool any_round_failed = false;
-  for (std::uint64_t round = 0; !rounds || round < *rounds; ++round) {
+  for (std::uint64_t round = 0; until_fail || round < rounds; ++round) {
     RunOptions round_options = options;
     if (first_seed) round_options.shuffle_seed = *first_seed + round;
     const bool console_format =
         options.format == ReportFormat::pretty || options.format == ReportFormat::terse;
     if (repeating && console_format) {
-      (void)write_all(STDOUT_FILENO, "round " + std::to_string(round + 1) +
-                                         (rounds ? " of " + std::to_string(*rounds) : "") + "\n");
+      const std::string of_rounds = until_fail ? "" : " of " + std::to_string(rounds);
+      (void)write_all(STDOUT_FILENO, "round " + std::to_string(round + 1) + of_rounds + "\n");
     }
     result = run_round(round_options, cases, args);
     if (!result.ok()) break;
