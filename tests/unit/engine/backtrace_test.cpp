@@ -135,6 +135,14 @@ TEST_F(RealBacktrace, FullShowsTheFramesAroundTheCheck) {
               "panics_for_backtrace\\(\\).*\n +([0-9]+: )?(runner::)?call_check_body.*$");
 }
 
+// The library's own frames name their files from the source root, whichever compiler and debug
+// information format built it (joined twice, they read runner/runner/...).
+TEST_F(RealBacktrace, LibraryFramesNameTheirFilesFromTheSourceRoot) {
+  EXPECT_EXIT(report_with_backtrace("full"), testing::ExitedWithCode(0),
+              "\n +([0-9]+: )?(runner::)?call_check_body[^\n]*\n"
+              " +at runner/engine/check/check_entry\\.cpp:[0-9]+\n");
+}
+
 // "0" switches backtraces off, which leaves the one-time hint like an absent setting.
 TEST_F(RealBacktrace, ZeroWritesOnlyTheHint) {
   EXPECT_EXIT(report_with_backtrace("0"), testing::ExitedWithCode(0),
