@@ -404,108 +404,121 @@ class Supervisor {
     return next;
   }
 
+  // One worker's part of the run: the worker, its batch, and what it has told so far.
+  struct WorkerState {
+    WorkerState(WorkerProcess& worker, const Batch& batch, std::size_t positions)
+        : worker(worker), batch(batch), expected(positions, false), started(positions, false) {
+      for (std::size_t id : batch.checks) expected[id] = true;
+      for (std::size_t id : batch.benchmarks) expected[id] = true;
+    }
+    WorkerProcess& worker;
+    const Batch& batch;
+    std::vector<bool> expected;
+    std::vector<bool> started;
+    std::vector<Running> running;  // in start order
+    MessageReader reader;
+    std::vector<char> chunk = std::vector<char>(65536);
+    Clock::time_point stop_deadline;  // when an interrupted worker's grace ends
+    std::chrono::microseconds pause = kBatchPause;
+  };
+
   // Runs one worker over `batch` until it is done, dies or is killed. False when the run stops
   // (fail-fast).
   IoValue<bool> run_worker(const Batch& batch) {
     go_ = wait_for_go(options_, batch.threads);
     auto started_worker = start_worker(args_, encoded_plan(batch), go_);
-    std::vector<bool> started(plan_.positions.size(), false);
     if (auto* reason = std::get_if<std::string>(&started_worker)) {
-      return worker_lost(batch, {}, started, "could not start worker process: " + *reason,
-                         WorkerEnding{});
+      return worker_lost(batch, {}, std::vector<bool>(plan_.positions.size(), false),
+                         "could not start worker process: " + *reason, WorkerEnding{});
     }
     std::unique_ptr<WorkerProcess> worker = std::move(std::get<0>(started_worker));
-
-    std::vector<bool> expected(plan_.positions.size(), false);
-    for (std::size_t id : batch.checks) expected[id] = true;
-    for (std::size_t id : batch.benchmarks) expected[id] = true;
-    std::vector<Running> running;
-    MessageReader reader;
-    std::vector<char> chunk(65536);
+    WorkerState s(*worker, batch, plan_.positions.size());
     stop_asked_ = false;
     after_all_failed_ = false;
-    Clock::time_point stop_deadline;
-    std::chrono::microseconds pause = kBatchPause;
-
     while (true) {
       // Messages already read come first.
-      IoValue<std::optional<bool>> ended =
-          take_messages(*worker, batch, reader, expected, started, running);
+      IoValue<std::optional<bool>> ended = take_messages(s);
       if (!ended.ok()) return ended.error();
       if (ended.value()) return *ended.value();
-      if (interrupt_signal() != 0) {
-        // The worker reports its running checks itself, with what they printed so far; one
-        // that does not answer soon is ended and its checks are reported without it.
-        if (!stop_asked_) {
-          stop_asked_ = worker->ask_to_stop(interrupt_signal());
-          stop_deadline = Clock::now() + kStopGrace;
-        }
-        if (!stop_asked_ || Clock::now() >= stop_deadline) {
-          return interrupted(*worker, batch, reader, expected, started, running, chunk);
-        }
-      }
-
-      // A process the worker forked may hold its pipe open after it died: its end is watched
-      // directly too.
-      pollfd watched[4] = {{worker->message_fd(), POLLIN, 0},
-                           {worker->report_open() ? worker->report_fd() : -1, POLLIN, 0},
-                           {worker->pid_fd(), POLLIN, 0},
-                           {stop_asked_ ? -1 : wake_pipe_[0], POLLIN, 0}};
-      int ready = poll(watched, 4, poll_timeout(running, stop_deadline));
-      if (ready > 0 && watched[3].revents != 0) continue;
-      if (ready < 0 && errno != EINTR) {
-        return worker_broken(*worker, batch, running, started);
-      }
-      if (ready > 0 && watched[1].revents != 0) {
-        worker->read_last_report();
-        continue;
-      }
-      if (ready > 0 && watched[0].revents != 0) {
-        ssize_t n = read(worker->message_fd(), chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          if (stop_asked_) {
-            return interrupted(*worker, batch, reader, expected, started, running, chunk);
-          }
-          std::optional<int> status = worker->reap_within(std::chrono::milliseconds(1000));
-          return worker_lost(batch, running, started,
-                             status ? death_text(*status) : "process closed its pipe",
-                             ending_of(*worker, running, started, status));
-        }
-        reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-        // Reading in batches: waking for every record would cost the worker a wake-up of this
-        // process per check. Nobody waits for a go meanwhile, and records are reported a few
-        // milliseconds later at most. The pause grows while a busy worker keeps the batches
-        // coming and is short again after a few records; a full read leaves more waiting.
-        // What has arrived is handled first, so the worker's last messages wait for no pause.
-        if (!go_ && static_cast<std::size_t>(n) < chunk.size()) {
-          ended = take_messages(*worker, batch, reader, expected, started, running);
-          if (!ended.ok()) return ended.error();
-          if (ended.value()) return *ended.value();
-          std::this_thread::sleep_for(pause);
-          pause = static_cast<std::size_t>(n) < kBusyBatch ? kBatchPause
-                                                           : std::min(pause * 2, kLongestPause);
-        }
-        continue;
-      }
-      if (ready > 0 && watched[2].revents != 0) {
-        if (stop_asked_) {
-          return interrupted(*worker, batch, reader, expected, started, running, chunk);
-        }
-        // Everything it wrote is in the pipe already; what is whole still counts.
-        const int status = worker->kill_and_reap();
-        IoValue<std::optional<bool>> ended =
-            take_last_messages(*worker, batch, reader, expected, started, running, chunk);
-        if (!ended.ok()) return ended.error();
-        if (ended.value()) return *ended.value();
-        return worker_lost(batch, running, started, death_text(status),
-                           ending_of(*worker, running, started, status));
-      }
-      const std::optional<Deadline> deadline = next_deadline(running);
-      if (!stop_asked_ && deadline && Clock::now() >= deadline->at) {
-        return time_is_up(*worker, batch, running, started, *deadline);
-      }
+      if (interrupt_signal() != 0 && !in_stop_grace(s)) return interrupted(s);
+      ended = wait_for_worker(s);
+      if (!ended.ok()) return ended.error();
+      if (ended.value()) return *ended.value();
     }
+  }
+
+  // The run was interrupted: the worker reports its running checks itself, with what they
+  // printed so far. False once it cannot be asked or did not answer in time: it is then ended
+  // and its checks are reported without it.
+  bool in_stop_grace(WorkerState& s) {
+    if (!stop_asked_) {
+      stop_asked_ = s.worker.ask_to_stop(interrupt_signal());
+      s.stop_deadline = Clock::now() + kStopGrace;
+    }
+    return stop_asked_ && Clock::now() < s.stop_deadline;
+  }
+
+  // Waits until the worker writes, ends or passes a limit, or an interrupt comes, and handles
+  // what came. Absent while the worker goes on; otherwise what run_worker returns.
+  IoValue<std::optional<bool>> wait_for_worker(WorkerState& s) {
+    // A process the worker forked may hold its pipe open after it died: its end is watched
+    // directly too.
+    pollfd watched[4] = {{s.worker.message_fd(), POLLIN, 0},
+                         {s.worker.report_open() ? s.worker.report_fd() : -1, POLLIN, 0},
+                         {s.worker.pid_fd(), POLLIN, 0},
+                         {stop_asked_ ? -1 : wake_pipe_[0], POLLIN, 0}};
+    const int ready = poll(watched, 4, poll_timeout(s.running, s.stop_deadline));
+    if (ready > 0 && watched[3].revents != 0) return std::optional<bool>();
+    if (ready < 0 && errno != EINTR) return settle(worker_broken(s));
+    if (ready > 0 && watched[1].revents != 0) {
+      s.worker.read_last_report();
+      return std::optional<bool>();
+    }
+    if (ready > 0 && watched[0].revents != 0) return read_messages(s);
+    if (ready > 0 && watched[2].revents != 0) return settle(worker_ended(s));
+    const std::optional<Deadline> deadline = next_deadline(s.running);
+    if (!stop_asked_ && deadline && Clock::now() >= deadline->at) {
+      return settle(time_is_up(s, *deadline));
+    }
+    return std::optional<bool>();
+  }
+
+  // Reads what the worker wrote to its message pipe; the end of the pipe is the worker's end.
+  IoValue<std::optional<bool>> read_messages(WorkerState& s) {
+    const ssize_t n = read(s.worker.message_fd(), s.chunk.data(), s.chunk.size());
+    if (n < 0 && errno == EINTR) return std::optional<bool>();
+    if (n <= 0) {
+      if (stop_asked_) return settle(interrupted(s));
+      std::optional<int> status = s.worker.reap_within(std::chrono::milliseconds(1000));
+      return settle(worker_lost(s.batch, s.running, s.started,
+                                status ? death_text(*status) : "process closed its pipe",
+                                ending_of(s, status)));
+    }
+    s.reader.feed(std::string_view(s.chunk.data(), static_cast<std::size_t>(n)));
+    // Reading in batches: waking for every record would cost the worker a wake-up of this
+    // process per check. Nobody waits for a go meanwhile, and records are reported a few
+    // milliseconds later at most. The pause grows while a busy worker keeps the batches
+    // coming and is short again after a few records; a full read leaves more waiting.
+    // What has arrived is handled first, so the worker's last messages wait for no pause.
+    if (!go_ && static_cast<std::size_t>(n) < s.chunk.size()) {
+      IoValue<std::optional<bool>> ended = take_messages(s);
+      if (!ended.ok() || ended.value()) return ended;
+      std::this_thread::sleep_for(s.pause);
+      s.pause = static_cast<std::size_t>(n) < kBusyBatch ? kBatchPause
+                                                         : std::min(s.pause * 2, kLongestPause);
+    }
+    return std::optional<bool>();
+  }
+
+  // The worker's process ended. Everything it wrote is in the pipe already; what is whole
+  // still counts.
+  IoValue<bool> worker_ended(WorkerState& s) {
+    if (stop_asked_) return interrupted(s);
+    const int status = s.worker.kill_and_reap();
+    IoValue<std::optional<bool>> ended = take_last_messages(s);
+    if (!ended.ok()) return ended.error();
+    if (ended.value()) return *ended.value();
+    return worker_lost(s.batch, s.running, s.started, death_text(status), ending_of(s, status));
   }
 
   // How long to wait for the worker: until an interrupted one's grace ends, or until the next
@@ -523,35 +536,30 @@ class Supervisor {
   }
 
   // A running check passed TEST_KILL_AFTER or its own timeout: the worker is ended.
-  IoValue<bool> time_is_up(WorkerProcess& worker, const Batch& batch,
-                           const std::vector<Running>& running, const std::vector<bool>& started,
-                           const Deadline& deadline) {
-    worker.kill_and_reap();
-    WorkerEnding ending = ending_of(worker, running, started, std::nullopt);
+  IoValue<bool> time_is_up(WorkerState& s, const Deadline& deadline) {
+    s.worker.kill_and_reap();
+    WorkerEnding ending = ending_of(s, std::nullopt);
     if (deadline.timed_out) {
       // Only the check past its own limit is to blame; the others run again.
       ending.timed_out = deadline.timed_out;
-      return worker_lost(batch, running, started,
+      return worker_lost(s.batch, s.running, s.started,
                          killed_at_timeout_message(*descriptor(*deadline.timed_out).timeout),
                          ending);
     }
     ending.killed_for_time = true;
-    return worker_lost(batch, running, started,
+    return worker_lost(s.batch, s.running, s.started,
                        "killed after " + std::to_string(*kill_after_) + " s", ending);
   }
 
   // The run was interrupted and the worker did not report its running checks itself: what it
   // already sent is reported as it ended, the worker is ended, and the checks still running in it
   // fail as interrupted, in the order they started, without their output.
-  IoValue<bool> interrupted(WorkerProcess& worker, const Batch& batch, MessageReader& reader,
-                            const std::vector<bool>& expected, std::vector<bool>& started,
-                            std::vector<Running>& running, std::vector<char>& chunk) {
-    worker.kill_and_reap();
-    IoValue<std::optional<bool>> ended =
-        take_last_messages(worker, batch, reader, expected, started, running, chunk);
+  IoValue<bool> interrupted(WorkerState& s) {
+    s.worker.kill_and_reap();
+    IoValue<std::optional<bool>> ended = take_last_messages(s);
     if (!ended.ok()) return ended.error();
     if (ended.value()) return *ended.value();
-    RUNNER_TRY(report_interrupted(running));
+    RUNNER_TRY(report_interrupted(s.running));
     return false;
   }
 
@@ -568,14 +576,9 @@ class Supervisor {
 
   // Handles every whole message read so far. Absent while the worker goes on; otherwise what
   // run_worker returns. The report lines of the lot go out together, in one write where they can.
-  IoValue<std::optional<bool>> take_messages(WorkerProcess& worker, const Batch& batch,
-                                             MessageReader& reader,
-                                             const std::vector<bool>& expected,
-                                             std::vector<bool>& started,
-                                             std::vector<Running>& running) {
+  IoValue<std::optional<bool>> take_messages(WorkerState& s) {
     hold_console();
-    IoValue<std::optional<bool>> answer =
-        take_held_messages(worker, batch, reader, expected, started, running);
+    IoValue<std::optional<bool>> answer = take_held_messages(s);
     IoResult released = console_.release();
     if (answer.ok() && !released.ok()) return released.error();
     return answer;
@@ -585,35 +588,21 @@ class Supervisor {
     if (hold_console_) console_.hold();
   }
 
-  IoValue<std::optional<bool>> take_held_messages(WorkerProcess& worker, const Batch& batch,
-                                                  MessageReader& reader,
-                                                  const std::vector<bool>& expected,
-                                                  std::vector<bool>& started,
-                                                  std::vector<Running>& running) {
-    WorkerState state{worker, batch, expected, started, running};
-    while (std::optional<WorkerMessage> message = reader.next()) {
+  IoValue<std::optional<bool>> take_held_messages(WorkerState& s) {
+    while (std::optional<WorkerMessage> message = s.reader.next()) {
       IoValue<std::optional<bool>> answer =
-          std::visit([&](auto& m) { return take(state, m); }, *message);
+          std::visit([&](auto& m) { return take(s, m); }, *message);
       if (!answer.ok() || answer.value()) return answer;
     }
-    if (reader.malformed()) return settle(worker_broken(worker, batch, running, started));
+    if (s.reader.malformed()) return settle(worker_broken(s));
     return std::optional<bool>();
   }
-
-  // One worker's part of the run, as its messages are taken.
-  struct WorkerState {
-    WorkerProcess& worker;
-    const Batch& batch;
-    const std::vector<bool>& expected;
-    std::vector<bool>& started;
-    std::vector<Running>& running;
-  };
 
   // Each message: absent while the worker goes on; otherwise what run_worker returns.
   IoValue<std::optional<bool>> take(WorkerState& s, const WorkerStarted& message) {
     const std::size_t id = message.id;
     if (id >= s.expected.size() || !s.expected[id] || s.started[id]) {
-      return settle(worker_broken(s.worker, s.batch, s.running, s.started));
+      return settle(worker_broken(s));
     }
     s.started[id] = true;
     s.running.push_back(Running{id, Clock::now(), descriptor(id)});
@@ -638,7 +627,7 @@ class Supervisor {
     auto entry = std::find_if(s.running.begin(), s.running.end(),
                               [id](const Running& r) { return r.id == id; });
     if (entry == s.running.end()) {
-      return settle(worker_broken(s.worker, s.batch, s.running, s.started));
+      return settle(worker_broken(s));
     }
     CaseDescriptor finished_descriptor = std::move(entry->descriptor);
     s.running.erase(entry);
@@ -684,30 +673,25 @@ class Supervisor {
     bool all_started = s.running.empty();
     for (std::size_t id : s.batch.checks) all_started = all_started && s.started[id];
     // Threads that outlived their checks may have failed, or ended the worker, meanwhile.
-    WorkerEnding ending = ending_of(s.worker, s.running, s.started, status);
+    WorkerEnding ending = ending_of(s, status);
     ending.done = true;
     ending.after_all_failed = after_all_failed_;
     // A fail-fast worker stops starting checks at a fault; the fault then tells why.
     if (!all_started && !fault_stops_run(options_, !recover(ending).faults.empty())) {
-      return settle(worker_broken(s.worker, s.batch, s.running, s.started));
+      return settle(worker_broken(s));
     }
     return settle(worker_lost(s.batch, s.running, s.started,
                               status ? death_text(*status) : "process did not end", ending));
   }
 
   // Reads what an ended worker left in its pipe and handles it like take_messages.
-  IoValue<std::optional<bool>> take_last_messages(WorkerProcess& worker, const Batch& batch,
-                                                  MessageReader& reader,
-                                                  const std::vector<bool>& expected,
-                                                  std::vector<bool>& started,
-                                                  std::vector<Running>& running,
-                                                  std::vector<char>& chunk) {
-    fcntl(worker.message_fd(), F_SETFL, O_NONBLOCK);
+  IoValue<std::optional<bool>> take_last_messages(WorkerState& s) {
+    fcntl(s.worker.message_fd(), F_SETFL, O_NONBLOCK);
     ssize_t n = 0;
-    while ((n = read(worker.message_fd(), chunk.data(), chunk.size())) > 0) {
-      reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    while ((n = read(s.worker.message_fd(), s.chunk.data(), s.chunk.size())) > 0) {
+      s.reader.feed(std::string_view(s.chunk.data(), static_cast<std::size_t>(n)));
     }
-    return take_messages(worker, batch, reader, expected, started, running);
+    return take_messages(s);
   }
 
   // What run_worker returns, as the answer of take_messages.
@@ -721,30 +705,26 @@ class Supervisor {
                        [id](const Running& r) { return r.id == id; });
   }
 
-
   // A limit past what the clock holds is the longest it holds: never reached.
   Clock::duration kill_time() const { return clock_wait(*kill_after_); }
 
   // What the supervisor knows of a worker that has ended, its records read to the end.
-  static WorkerEnding ending_of(WorkerProcess& worker, const std::vector<Running>& running,
-                                const std::vector<bool>& started, std::optional<int> status) {
-    worker.drain_last_report();
+  static WorkerEnding ending_of(WorkerState& s, std::optional<int> status) {
+    s.worker.drain_last_report();
     WorkerEnding ending;
-    ending.pid = worker.pid();
-    for (const Running& r : running) ending.running.push_back(r.id);
-    ending.started = started;
+    ending.pid = s.worker.pid();
+    for (const Running& r : s.running) ending.running.push_back(r.id);
+    ending.started = s.started;
     ending.status = status;
-    ending.records = worker.records();
+    ending.records = s.worker.records();
     return ending;
   }
 
   // The worker sent something it should not have: it is ended and treated as lost.
-  IoValue<bool> worker_broken(WorkerProcess& worker, const Batch& batch,
-                              const std::vector<Running>& running,
-                              const std::vector<bool>& started) {
-    worker.kill_and_reap();
-    return worker_lost(batch, running, started, "process sent an unreadable message",
-                       ending_of(worker, running, started, std::nullopt));
+  IoValue<bool> worker_broken(WorkerState& s) {
+    s.worker.kill_and_reap();
+    return worker_lost(s.batch, s.running, s.started, "process sent an unreadable message",
+                       ending_of(s, std::nullopt));
   }
 
   // Tells on standard error of a fault that no check's report can carry, and fails the run.
