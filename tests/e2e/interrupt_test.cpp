@@ -103,6 +103,40 @@ TEST(InterruptedRun, InterruptFromTheTerminal) {
   EXPECT_NE(r.out.find("\ntest result: FAILED. 1 passed; 1 failed;"), std::string::npos) << r.out;
 }
 
+// A check's thread that never ends after its report (a thread-local destructor waits for ever)
+// keeps the run waiting as a running check does, and an interrupt still ends the run: the check
+// is reported as interrupted, with what it printed, in both modes.
+TEST(InterruptedRun, ThreadThatNeverEndsAfterItsReport) {
+  for (const char* threads : {"1", "2"}) {
+    for (const char* supervise : {"0", "1"}) {
+      SCOPED_TRACE(std::string(threads) + " threads, TEST_SUPERVISE=" + supervise);
+      TempDir dir;
+      const std::string marker = dir.file("ending");
+      auto r = test_support::run(
+          fixture("thread_end"),
+          {.args = {"--test-threads", threads},
+           .env = {{"THREAD_END_MARKER", marker}, {"TEST_SUPERVISE", supervise}},
+           .timeout_seconds = 30,
+           .while_running = [&](int pid) {
+             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             while (!exists(marker) && std::chrono::steady_clock::now() < give_up) {
+               std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             }
+             kill(pid, SIGINT);
+           }});
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.exit_code, 130) << r.out << r.err;
+      EXPECT_NE(r.out.find("test a_never_ends_its_thread ... FAILED\n"), std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("---- a_never_ends_its_thread stdout ----\nbody done\n"
+                           "note: interrupted by signal 2 (SIGINT)\n"),
+                std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("\ntest result: FAILED. "), std::string::npos) << r.out;
+    }
+  }
+}
+
 TEST(InterruptedRun, EveryRunningCheckIsNamedOnce) {
   auto r = run_and_stop({"--test-threads", "2", "--format", "json"}, {},
                         {"keeps_running", "keeps_running_too"});

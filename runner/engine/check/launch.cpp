@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <pthread.h>
 #include <stdio.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -166,14 +167,32 @@ class PosixCheckThread final : public CheckThread {
   ~PosixCheckThread() override { detach(); }
 
   bool join() override {
-    if (!joinable_) return false;
-    joinable_ = false;
+    if (!joinable_) return panicked_;
     void* result = nullptr;
     pthread_join(thread_, &result);
-    // The thread is gone, and with it every use of its stack.
-    give_back_check_stack(stack_);
-    release_hold(std::exchange(job_, nullptr));
-    return result != nullptr;
+    joined(result);
+    return panicked_;
+  }
+
+  bool wait_for_end(std::chrono::milliseconds limit) override {
+    if (!joinable_) return true;
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+    until.tv_sec += static_cast<time_t>(seconds.count());
+    until.tv_nsec += static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(limit - seconds).count());
+    if (until.tv_nsec >= 1'000'000'000L) {
+      until.tv_sec += 1;
+      until.tv_nsec -= 1'000'000'000L;
+    }
+    void* result = nullptr;
+    const int error = pthread_timedjoin_np(thread_, &result, &until);
+    if (error == ETIMEDOUT) return false;
+    // Any other answer leaves the thread to the plain wait.
+    if (error != 0) pthread_join(thread_, &result);
+    joined(result);
+    return true;
   }
 
   void detach() override {
@@ -192,10 +211,19 @@ class PosixCheckThread final : public CheckThread {
   const void* check_identity() const override { return job_ ? job_->context.get() : nullptr; }
 
  private:
+  void joined(void* result) {
+    joinable_ = false;
+    panicked_ = result != nullptr;
+    // The thread is gone, and with it every use of its stack.
+    give_back_check_stack(stack_);
+    release_hold(std::exchange(job_, nullptr));
+  }
+
   pthread_t thread_;
   CheckStack* stack_;
   CheckJob* job_;
   bool joinable_ = true;
+  bool panicked_ = false;
 };
 
 BenchSamples summarise(const Bencher& bencher) {

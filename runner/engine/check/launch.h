@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ class CheckThread {
   virtual ~CheckThread() = default;
   // Waits for the thread to end; true when it ended by a panic (after sending its record).
   virtual bool join() = 0;
+  // Waits at most `limit` for the thread to end; false while it runs on, and it can be waited
+  // for again. A thread that cannot be waited for with a limit says it ended, and join() waits.
+  virtual bool wait_for_end(std::chrono::milliseconds /*limit*/) { return true; }
   // Lets the thread run on unobserved (fail-fast leaves running checks behind).
   virtual void detach() = 0;
   // What the check has printed so far (a check that is still running when the run stops).

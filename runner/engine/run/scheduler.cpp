@@ -130,7 +130,9 @@ class Scheduler {
         RUNNER_TRY(reports_->started(benchmark.descriptor, id));
         launch(id, benchmark, false);
         // A failed benchmark does not stop the ones after it.
-        RUNNER_TRY(reports_->finished(collect(channel_->receive())));
+        std::optional<FinishedTest> record = collect(channel_->receive());
+        if (!record) return report_interrupted();
+        RUNNER_TRY(reports_->finished(std::move(*record)));
       }
     }
     return {};
@@ -150,7 +152,12 @@ class Scheduler {
         RUNNER_TRY(report_interrupted());
         return false;
       }
-      FinishedTest record = collect(std::move(*received));
+      std::optional<FinishedTest> collected = collect(std::move(*received));
+      if (!collected) {
+        RUNNER_TRY(report_interrupted());
+        return false;
+      }
+      FinishedTest record = std::move(*collected);
       if (retried(record)) {
         std::optional<FinishedTest> last = run_again(std::move(record), force_ignore);
         if (!last) {
@@ -219,11 +226,15 @@ class Scheduler {
                        [&](const DeadlineEntry& entry) { return entry.id == finished_id; });
       if (finished != deadlines.end()) deadlines.erase(finished);
 
-      FinishedTest collected = collect(std::move(*record));
-      if (retried(collected)) {
-        retries_due.push_back(std::move(collected));
+      std::optional<FinishedTest> collected = collect(std::move(*record));
+      if (!collected) {
+        RUNNER_TRY(report_interrupted());
+        return false;
+      }
+      if (retried(*collected)) {
+        retries_due.push_back(std::move(*collected));
       } else {
-        IoValue<bool> go_on = reports_->finished(std::move(collected));
+        IoValue<bool> go_on = reports_->finished(std::move(*collected));
         if (!go_on.ok() || !go_on.value()) return go_on;
       }
       while (running_.empty() && !retries_due.empty()) {
@@ -259,7 +270,9 @@ class Scheduler {
       launch(id, prepare_case(options_, plan_->original(*cases_, id)), force_ignore);
       std::optional<FinishedTest> received = channel_->receive_unless_interrupted();
       if (!received) return std::nullopt;
-      record = collect(std::move(*received));
+      std::optional<FinishedTest> collected = collect(std::move(*received));
+      if (!collected) return std::nullopt;
+      record = std::move(*collected);
       record.failed_attempts = std::move(attempts);
     }
     return record;
@@ -273,7 +286,7 @@ class Scheduler {
                                                        .force_ignore = force_ignore,
                                                        .run_in_child_process = child_process_,
                                                        .channel = channel_}),
-                                 test_case.descriptor, start});
+                                 test_case.descriptor, start, std::nullopt});
   }
 
   // A fault outside any check's report stops a fail-fast run.
@@ -293,7 +306,9 @@ class Scheduler {
       // The crashed check's output is in its crash report, and its buffer stays locked.
       const bool crashed =
           crash != 0 && entry.thread && entry.thread->check_identity() == crashed_check();
-      std::string output = entry.thread && !crashed ? entry.thread->output_so_far() : std::string();
+      std::string output = entry.output                 ? std::move(*entry.output)
+                           : entry.thread && !crashed ? entry.thread->output_so_far()
+                                                      : std::string();
       unfinished.push_back({entry.start, UnfinishedCheck{id, entry.descriptor, std::nullopt,
                                                          std::move(output),
                                                          crashed ? crash_message(crash) : ""}});
@@ -305,10 +320,17 @@ class Scheduler {
     return reports_->unfinished(std::move(unfinished), clock_.now(), message);
   }
 
-  // Takes the record's check out of the running set and waits for its thread.
-  FinishedTest collect(FinishedTest record) {
+  // Takes the record's check out of the running set and waits for its thread. The thread may
+  // still be ending after its record (thread-local destructors run then) and never get there:
+  // an interrupt ends that wait, and the check stays running, to be reported as interrupted
+  // with the output of its record (absent then).
+  std::optional<FinishedTest> collect(FinishedTest record) {
     auto entry = running_.find(record.id);
     if (entry == running_.end()) return record;
+    if (entry->second.thread && !wait_for_end(*entry->second.thread)) {
+      entry->second.output = std::move(record.captured_output);
+      return std::nullopt;
+    }
     std::unique_ptr<CheckThread> thread = std::move(entry->second.thread);
     const Clock::time_point start = entry->second.start;
     running_.erase(entry);
@@ -318,6 +340,17 @@ class Scheduler {
     judge_overrun(record.descriptor, clock_.now() - start, record.outcome);
     return record;
   }
+
+  // False when the run was interrupted before `thread` ended.
+  bool wait_for_end(CheckThread& thread) {
+    while (!thread.wait_for_end(kInterruptPoll)) {
+      if (interrupted()) return false;
+    }
+    return true;
+  }
+
+  // How often a wait that an interrupt cannot wake looks whether one came.
+  static constexpr std::chrono::milliseconds kInterruptPoll{50};
 
   // A handler error ends the run: later records are refused, running checks are left alone.
   IoResult emit(RunEvent event) {
@@ -354,6 +387,8 @@ class Scheduler {
     std::unique_ptr<CheckThread> thread;
     CaseDescriptor descriptor;
     Clock::time_point start;
+    // What it printed, once its record came and its thread did not end.
+    std::optional<std::string> output;
   };
   std::map<std::size_t, Running> running_;
 };
