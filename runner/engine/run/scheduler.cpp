@@ -322,8 +322,8 @@ class Scheduler {
 
   // Takes the record's check out of the running set and waits for its thread. The thread may
   // still be ending after its record (thread-local destructors run then) and never get there:
-  // an interrupt ends that wait, and the check stays running, to be reported as interrupted
-  // with the output of its record (absent then).
+  // an interrupt ends that wait, and nothing is returned: the check stays running, to be
+  // reported as interrupted with the output its record carried.
   std::optional<FinishedTest> collect(FinishedTest record) {
     auto entry = running_.find(record.id);
     if (entry == running_.end()) return record;
