@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 
@@ -18,5 +20,16 @@ std::chrono::steady_clock::duration clock_wait(std::uint64_t seconds);
 // `start + wait`, or the clock's last instant when that lies past it.
 std::chrono::steady_clock::time_point wait_deadline(std::chrono::steady_clock::time_point start,
                                                     std::chrono::steady_clock::duration wait);
+
+// A time since a clock's epoch in the form the system's timed waits take.
+template <class Duration>
+timespec to_timespec(Duration since_epoch) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+  timespec result{};
+  result.tv_sec = static_cast<time_t>(seconds.count());
+  result.tv_nsec = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds).count());
+  return result;
+}
 
 RUNNER_END_NAMESPACE

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/clock_wait.h"
 #include "core/outcome.h"
 #include "core/sanitized_build.h"
 #include "runner/version.h"
@@ -129,16 +130,6 @@ class CompletionChannel {
       if (sem_timedwait(&posted_, &until) == 0) return true;
       if (errno != EINTR && errno != ETIMEDOUT) return false;
     }
-  }
-
-  template <class Duration>
-  static timespec to_timespec(Duration since_epoch) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
-    timespec result{};
-    result.tv_sec = static_cast<time_t>(seconds.count());
-    result.tv_nsec = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds).count());
-    return result;
   }
 
   // First in, first out over a vector that keeps its capacity: once it has grown to the most

@@ -3,7 +3,6 @@
 #include <cxxabi.h>
 #include <pthread.h>
 #include <stdio.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "core/clock_wait.h"
 #include "core/io_error.h"
 #include "core/process_settings.h"
 #include "engine/capture/capture.h"
@@ -176,16 +176,8 @@ class PosixCheckThread final : public CheckThread {
 
   bool wait_for_end(std::chrono::milliseconds limit) override {
     if (!joinable_) return true;
-    timespec until{};
-    clock_gettime(CLOCK_REALTIME, &until);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
-    until.tv_sec += static_cast<time_t>(seconds.count());
-    until.tv_nsec += static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(limit - seconds).count());
-    if (until.tv_nsec >= 1'000'000'000L) {
-      until.tv_sec += 1;
-      until.tv_nsec -= 1'000'000'000L;
-    }
+    // The join's limit is an instant of the realtime clock.
+    const timespec until = to_timespec(std::chrono::system_clock::now().time_since_epoch() + limit);
     void* result = nullptr;
     const int error = pthread_timedjoin_np(thread_, &result, &until);
     if (error == ETIMEDOUT) return false;
